@@ -28,6 +28,7 @@ Environment NoMemory() { return WithShim("MONO_FAIL_MALLOC_ABOVE", "262144"); }
 Environment CloseFails() { return WithShim("MONO_FAIL_FCLOSE", "1"); }
 
 TEST(AllocationFailure, SketchPrintsItsTwoLines) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   TempFolder folder;
   folder.Write(kImage, LargePicture());
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", NoMemory());
@@ -36,6 +37,7 @@ TEST(AllocationFailure, SketchPrintsItsTwoLines) {
 }
 
 TEST(AllocationFailure, InspectorPrintsTheReportThenTheMessageWithoutWaiting) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   TempFolder folder;
   folder.Write(kImage, LargePicture());
   Program look(kMonolook, folder.Path(), NoMemory());
@@ -52,6 +54,7 @@ TEST(AllocationFailure, InspectorPrintsTheReportThenTheMessageWithoutWaiting) {
 // Pixel arrays of 2 MiB and more are allocated on huge-page boundaries; running
 // out of memory there is reported the same way.
 TEST(AllocationFailure, PicturesOfMegabytesToo) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   BmpFields fields;
   fields.width = 4096;
   fields.height = 4096;
@@ -63,6 +66,7 @@ TEST(AllocationFailure, PicturesOfMegabytesToo) {
 }
 
 TEST(AllocationFailure, ShimLeavesSmallPicturesAlone) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   TempFolder folder;
   folder.Write(kImage, BmpOfArt({"#..#", ".##."}));
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", NoMemory());
@@ -71,6 +75,7 @@ TEST(AllocationFailure, ShimLeavesSmallPicturesAlone) {
 }
 
 TEST(CloseFailure, SketchDrawsThenReports) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   TempFolder folder;
   folder.Write(kImage, Sample());
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", CloseFails());
@@ -79,6 +84,7 @@ TEST(CloseFailure, SketchDrawsThenReports) {
 }
 
 TEST(CloseFailure, InspectorPrintsEverythingThenWaits) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   TempFolder folder;
   folder.Write(kImage, Sample());
   Program look(kMonolook, folder.Path(), CloseFails());
@@ -115,6 +121,7 @@ TEST(DrawingFailure, IsNoSuccess) {
 // and a picture whose every row is more output than that, so the drawing fills its
 // block of output again and again.
 TEST(SmallStack, BothProgramsDrawUnderA64KiBLimit) {
+  SKIP_FOR_WINDOWS_PROGRAMS("a Windows program's stack size is set in its file, not by a limit of the process that starts it");
   constexpr std::size_t kStackBytes = std::size_t{64} * 1024;
   Art wide(3, std::string(70001, '.'));
   for (std::size_t y = 0; y < wide.size(); ++y) {
@@ -160,6 +167,7 @@ Bytes WidePicture() {
 // The first write to standard output fails and the later ones succeed: the final
 // flush then succeeds, but what was lost must still show in the status.
 TEST(OutputFailure, AWriteThatFailsOnceIsNoSuccess) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempFolder folder;
   const Bytes file = WidePicture();
@@ -181,6 +189,7 @@ TEST(OutputFailure, AWriteThatFailsOnceIsNoSuccess) {
 }
 
 TEST(OutputFailure, UnwrittenPictureIsNoSuccess) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it writes to /dev/full through the shell, which starts the program without wine");
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempFolder folder;
   folder.Write(kImage, Sample());

@@ -98,7 +98,7 @@ CappedRun RunCapped(const std::string& program, const std::filesystem::path& fol
 }
 
 // 65536 x 524289 pixels: 524289 rows of 8192 bytes, 4 GiB and one row more, in a file of
-// exactly the length that holds them. Where size_t has 32 bits, no buffer can hold them:
+// exactly the length that holds them. Where the programs' size_t has 32 bits, no buffer can hold them:
 // both programs must say that memory runs out, before allocating anything or reading a pixel.
 TEST(LargePicture, PixelArrayLargerThanTheAddressSpaceIsOutOfMemory) {
   constexpr std::uint32_t kWidth = 65536;
@@ -110,9 +110,9 @@ TEST(LargePicture, PixelArrayLargerThanTheAddressSpaceIsOutOfMemory) {
   const std::uint64_t pixelBytes = reference::RowBytes(fields) * reference::Rows(fields);
   ASSERT_EQ(fields.pixelOffset, headers.size());
   ASSERT_GT(pixelBytes, kFourGiB);
-  if (sizeof(std::size_t) > sizeof(std::uint32_t)) {
-    GTEST_SKIP() << "size_t has " << sizeof(std::size_t) * 8 << " bits here: the programs would allocate the "
-                 << pixelBytes << " bytes and draw them; a 32-bit build (armhf) runs this";
+  if (kProgramBits > 32) {
+    GTEST_SKIP() << "the programs' size_t has " << kProgramBits << " bits: they would allocate the " << pixelBytes
+                 << " bytes and draw them; the 32-bit builds (armhf, mingw-x86) run this";
   }
   TempFolder folder;
   ASSERT_TRUE(WriteSparse(folder.Path() / kImage, length, {{0, headers}}));

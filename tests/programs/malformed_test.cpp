@@ -81,6 +81,32 @@ Bytes With16(std::size_t at, std::uint16_t value) {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// 26 x 13 pixels (1A and 0D in the width and height fields), with 0D 0A, a lone 0A, 1A and
+// runs of FF in the reserved fields and the resolution; the pixels alternate 55 and AA.
+Bytes TextBytesInTheHeader() {
+  BmpFields fields;
+  fields.width = 0x1A;
+  fields.height = 0x0D;
+  Bytes pixels;
+  for (std::size_t i = 0; i < StrideOf(fields.width) * fields.height; ++i) pixels.push_back(i % 2 == 0 ? 0x55 : 0xAA);
+  Bytes file = BuildBmp(fields, pixels);
+  PutLe32(file, 6, 0xFF0A0A0DU);   // the reserved fields: 0D 0A 0A FF
+  PutLe32(file, 38, 0xFFFFFFFFU);  // pixels per metre across
+  PutLe32(file, 42, 0x0A1A0D0AU);  // and down: 0A 0D 1A 0A
+  return file;
+}
+
+// 32 x 10 pixels whose rows hold 1A, 0D 0A, lone 0D and 0A bytes and runs of FF, in plain headers.
+Bytes TextBytesInThePixels() {
+  BmpFields fields;
+  fields.width = 32;
+  fields.height = 10;
+  const Bytes pixels{0x1A, 0x0D, 0x0A, 0x0D, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x1A, 0x0A, 0x0A,
+                     0x0D, 0x0D, 0x0A, 0x1A, 0xFF, 0x0D, 0x0A, 0xFF, 0x1A, 0x1A, 0x0D, 0x00, 0x00, 0x0A, 0x0D, 0x0A,
+                     0xFF, 0xFF, 0x1A, 0xFF, 0x0A, 0x0D, 0x0D, 0x0A};
+  return BuildBmp(fields, pixels);
+}
+
 std::string Hex(std::uint32_t value) {
   char text[16];
   (void)std::snprintf(text, sizeof text, "0x%X", value);
@@ -128,6 +154,12 @@ std::vector<MalformedCase> Cases() {
   longer.insert(longer.end(), 100, 0xEE);
   add("bytes_after_the_pixels", longer, D, Report::Shown);
   add("top_down", BmpOfArt(BaseArt(), true, 0xFF), D, Report::Shown);
+  // Bytes that a file read as text would lose or end at: 1A (the end of a DOS text file),
+  // CR LF (read as a lone LF), a lone CR, a lone LF, and runs of FF (-1, the end of input
+  // to a reader that keeps a byte in a char). A picture may hold any of them, in its header
+  // as in its pixels, and is drawn.
+  add("text_bytes_in_the_header", TextBytesInTheHeader(), D, Report::Shown);
+  add("text_bytes_in_the_pixels", TextBytesInThePixels(), D, Report::Shown);
 
   // Cut at each field boundary of the headers. With no bytes, or one, there is
   // no "BM" to make it a BMP at all; from two bytes on it is a BMP cut short.
@@ -363,6 +395,7 @@ TEST_P(InPlaceOfTheFile, AFileWithoutReadPermission) {
     ExpectOutcome(which, RunIn(folder.Path(), Executable(which)), readableAnyway ? drawn : refused);
   }
   if (geteuid() != 0) return;
+  SKIP_FOR_WINDOWS_PROGRAMS("the run as an unprivileged user: wine takes no prefix that another user owns");
 
   SCOPED_TRACE("run as an unprivileged user");
   const std::filesystem::path copy = folder.Path() / "program";
@@ -455,6 +488,7 @@ class InPlaceOfThePicture : public testing::TestWithParam<std::tuple<NotAFileCas
 // The program ends within a second with the message for a file that cannot be opened
 // or read, and status 255; monolook's wait for a key is answered at once.
 TEST_P(InPlaceOfThePicture, EndsAtOnceUnread) {
+  SKIP_FOR_WINDOWS_PROGRAMS("no Windows folder holds a FIFO, a terminal, a socket or a device file");
   const auto& [c, which] = GetParam();
   TempFolder folder;
   const std::unique_ptr<NotAFile> thing = c.make(folder.Path() / kImage);

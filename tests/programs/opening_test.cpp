@@ -120,6 +120,7 @@ class OpeningThePicture : public testing::TestWithParam<Which> {};
 // the open message without opening it, so the writer goes on waiting, and a real reader
 // that comes later gets every byte it writes.
 TEST_P(OpeningThePicture, FifoWriterGoesOnWaiting) {
+  SKIP_FOR_WINDOWS_PROGRAMS("no Windows folder holds a FIFO");
   const Which which = GetParam();
   TempFolder folder;
   const std::filesystem::path fifo = folder.Path() / kImage;
@@ -210,6 +211,7 @@ struct SwapCase {
 class SwappedAfterTheLook : public testing::TestWithParam<std::tuple<SwapCase, Which>> {};
 
 TEST_P(SwappedAfterTheLook, IsNotRead) {
+  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
   const auto& [swap, which] = GetParam();
   TempFolder folder;
   folder.Write(kImage, Sample());

@@ -4,6 +4,7 @@
 #   wine_test.sh CASE
 #
 #   setup                     makes a fresh wine prefix (its first start runs wineboot, the slow part)
+#                             and keeps its wineserver running
 #   cleanup                   stops that prefix's wineserver and removes the prefix
 #   sketch-draws-the-sample   monosketch.exe reads its fixed path on drive C: and draws
 #   sketch-failures           its messages and exit status when that file is missing or refused
@@ -169,6 +170,9 @@ case_setup() {
     cat -v "$work/boot.log" | tail -30
   fi
   mkdir -p "$WINEPREFIX/drive_c/$SKETCH_FOLDER" || fail "cannot make monosketch's folder on drive C:"
+  # The prefix's wineserver stays until cleanup stops it: a server started with each
+  # program takes seconds, and hundreds of runs of the suites follow.
+  "$(wineserver_of)" -p || fail "cannot keep the prefix's wineserver running"
 }
 
 case_cleanup() {

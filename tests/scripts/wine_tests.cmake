@@ -61,6 +61,40 @@ set_tests_properties(wine.sketch-draws-the-sample wine.sketch-failures wine.sket
 # wants them to run out of memory says why it does not apply, and is counted as skipped.
 set_tests_properties(wine.large-array-out-of-memory PROPERTIES SKIP_RETURN_CODE 77)
 
+# The end-to-end suites (tests/programs) on these programs: a native build of the suites,
+# made in suites/ when this build is built, starts each program through wine_run.sh under
+# the loader above, in the prefix of wine.setup. Their tests join this build's as wine.*,
+# after wine.setup and, like the cases above, one at a time at monosketch.exe's fixed place.
+include(ExternalProject)
+set(wine_suites ${CMAKE_CURRENT_BINARY_DIR}/suites)
+file(GENERATE OUTPUT ${wine_suites}-programs.cmake CONTENT "\
+set(MONO_WINDOWS_MONOLOOK [[$<TARGET_FILE:monolook>]])
+set(MONO_WINDOWS_MONOSKETCH [[$<TARGET_FILE:monosketch>]])
+set(MONO_WINDOWS_MONOLOOK_DRAWING_FAILS [[$<TARGET_FILE:monolook_drawing_fails>]])
+set(MONO_WINDOWS_MONOSKETCH_DRAWING_FAILS [[$<TARGET_FILE:monosketch_drawing_fails>]])
+set(MONO_WINDOWS_PROGRAM_BITS ${wine_bits})
+set(MONO_PROGRAM_LAUNCHER [[${BASH}]] [[${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh]] [[${WINE}]]
+    [[${CMAKE_CURRENT_BINARY_DIR}/wine-prefix]])
+set(MONO_WINDOWS_TEST_PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK monosketch_fixed_path)
+")
+ExternalProject_Add(wine_suites
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${wine_suites}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONO_WINDOWS_PROGRAMS=${wine_suites}-programs.cmake
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD ON
+  DEPENDS monolook monosketch monolook_drawing_fails monosketch_drawing_fails)
+# ctest reads the suites' tests from their build; before it is built, one test says so and fails.
+file(WRITE ${wine_suites}-tests.cmake "\
+if(EXISTS [[${wine_suites}/tests/programs/CTestTestfile.cmake]])
+  include([[${wine_suites}/tests/programs/CTestTestfile.cmake]])
+else()
+  add_test(wine.suites-built [[${CMAKE_COMMAND}]] -E false)
+endif()
+")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wine_suites}-tests.cmake)
+
 # monolook.exe in wine's console, on a terminal that tmux gives it, under code pages 437,
 # 852 and 65001 (skipped when wine or tmux is missing). It makes a wine prefix of its own
 # in a temporary folder, since it stops that prefix's wineserver when it ends.

@@ -19,15 +19,15 @@ extern char** environ;
 
 namespace {
 
-// The command as this system runs it. In a cross build the programs run under the
-// emulator given at build time (PROGRAM_EMULATOR, the words of
-// CMAKE_CROSSCOMPILING_EMULATOR: qemu-user). A library to preload is the target's,
-// for the program alone: qemu's -E hands it on, where this system's loader would
-// try to preload it into qemu itself (and say so on standard error).
-#ifdef PROGRAM_EMULATOR
-constexpr bool kEmulated = true;
+// The command as this system runs it. A program that cannot run here by itself is
+// started through the launcher given at build time (PROGRAM_LAUNCHER, its words): the
+// emulator of a cross build (qemu-user), or wine for the Windows programs. A library to
+// preload is the target's, for the program alone: qemu's -E hands it on, where this
+// system's loader would try to preload it into qemu itself (and say so on standard error).
+#ifdef PROGRAM_LAUNCHER
+constexpr bool kLaunched = true;
 Command Runnable(const Command& command, const Environment& env) {
-  Command words{PROGRAM_EMULATOR};
+  Command words{PROGRAM_LAUNCHER};
   for (const auto& [name, value] : env) {
     if (name == "LD_PRELOAD") words.insert(words.end(), {"-E", "LD_PRELOAD=" + value});
   }
@@ -35,9 +35,19 @@ Command Runnable(const Command& command, const Environment& env) {
   return words;
 }
 #else
-constexpr bool kEmulated = false;
+constexpr bool kLaunched = false;
 Command Runnable(const Command& command, const Environment&) { return command; }
 #endif
+
+// Windows programs end their text lines with CR LF. What they print is kept with each
+// CR LF as "\n", so that it compares with what the same run of a POSIX program prints;
+// a line feed without its CR stays visible (kBareLineFeed), so it shows as a difference.
+#ifdef TESTED_PROGRAMS_ARE_WINDOWS
+constexpr bool kCrLfLines = true;
+#else
+constexpr bool kCrLfLines = false;
+#endif
+constexpr const char* kBareLineFeed = "[LF without CR]\n";
 
 }  // namespace
 
@@ -86,7 +96,7 @@ Program::Program(const Command& command, const std::filesystem::path& folder, co
       if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(125);
     }
     for (const auto& [name, value] : env) {
-      if (!kEmulated || name != "LD_PRELOAD") setenv(name.c_str(), value.c_str(), 1);
+      if (!kLaunched || name != "LD_PRELOAD") setenv(name.c_str(), value.c_str(), 1);
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -133,9 +143,11 @@ bool Program::Pump(int milliseconds) {
     if (n <= 0) {
       close(output_);
       output_ = -1;
+      if (pendingCr_) out_ += '\r';
+      pendingCr_ = false;
       break;
     }
-    out_.append(chunk, static_cast<std::size_t>(n));
+    Append(chunk, static_cast<std::size_t>(n));
   }
   if (!ended_) {
     if (output_ < 0) {
@@ -157,6 +169,31 @@ bool Program::Pump(int milliseconds) {
     }
   }
   return ended_;
+}
+
+void Program::Append(const char* bytes, std::size_t count) {
+  if (!kCrLfLines) {
+    out_.append(bytes, count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (c == '\n') {
+        out_ += '\n';
+        continue;
+      }
+      out_ += '\r';
+    }
+    if (c == '\r') {
+      pendingCr_ = true;
+    } else if (c == '\n') {
+      out_ += kBareLineFeed;
+    } else {
+      out_ += c;
+    }
+  }
 }
 
 bool Program::RunningAfter(int milliseconds) { return !Pump(milliseconds); }

@@ -26,7 +26,7 @@ class TempFolder {
 };
 
 struct RunResult {
-  std::string out;      // standard output and standard error, as printed
+  std::string out;      // standard output and standard error, as printed (a Windows program's CR LF as "\n")
   int status = -1;      // exit status 0..255, or -1 when it did not exit normally
   bool timedOut = false;
 };
@@ -78,12 +78,14 @@ class Program {
 
  private:
   bool Pump(int milliseconds);  // true once the program has ended
+  void Append(const char* bytes, std::size_t count);  // adds what the program printed to out_
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;
   bool ended_ = false;
   int status_ = -1;
   std::string out_;
+  bool pendingCr_ = false;  // a Windows program's CR, kept until what follows it comes
 };
 
 // Runs `executable` in `folder` with `input` on standard input (then end of input).

@@ -3,8 +3,13 @@
 
 #include <string>
 
-// monolook's block on this system's terminals: U+2588 in UTF-8.
+// monolook's block: U+2588 in UTF-8 on this system's terminals; byte 219, the block of
+// code pages 437 and 852, from the Windows programs.
+#ifdef TESTED_PROGRAMS_ARE_WINDOWS
+inline const std::string kBlock = "\xDB";
+#else
 inline const std::string kBlock = "\xE2\x96\x88";
+#endif
 
 namespace sketch_text {
 inline const std::string kCannotOpen = "Soubor neni mozne otevrit.\n\nZkontrolujte soubor.\n";

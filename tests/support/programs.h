@@ -1,11 +1,14 @@
 // The built programs, the sample picture and the programs' own texts, for end-to-end tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
 #include "program_runner.h"
@@ -18,6 +21,25 @@ inline const std::string kFailShim = FAIL_SHIM_PATH;
 inline const std::string kMonosketchDrawingFails = MONOSKETCH_DRAWING_FAILS_PATH;
 inline const std::string kMonolookDrawingFails = MONOLOOK_DRAWING_FAILS_PATH;
 inline constexpr const char* kImage = "intelww4.bmp";
+
+// Whether the programs under test are the Windows programs, run under wine. What a POSIX
+// system alone has (FIFOs, leases, another user, a preloaded library, a stack limit) cannot
+// reach them: the cases that need it say so and are skipped.
+#ifdef TESTED_PROGRAMS_ARE_WINDOWS
+inline constexpr bool kWindowsPrograms = true;
+#else
+inline constexpr bool kWindowsPrograms = false;
+#endif
+// Skips the case, with `why`, when the programs under test are the Windows programs.
+#define SKIP_FOR_WINDOWS_PROGRAMS(why) \
+  if (kWindowsPrograms) GTEST_SKIP() << "not for the Windows programs: " << (why)
+
+// The programs' pointer size, in bits: the tests' own, unless they test programs built for another.
+#ifdef TESTED_PROGRAM_BITS
+inline constexpr std::size_t kProgramBits = TESTED_PROGRAM_BITS;
+#else
+inline constexpr std::size_t kProgramBits = sizeof(void*) * 8;
+#endif
 
 // Which of the two programs a case runs, named for gtest's messages and test list.
 enum class Which { Sketch, Look };
