@@ -1,7 +1,8 @@
 // How both programs open the picture, end to end: a FIFO whose writer waits in its own
 // open is left alone, a picture under another process's write lease is drawn once that
-// process lets it go, and a picture put aside between the programs' look at it and
-// their open is not read.
+// process lets it go, a picture put aside between the programs' look at it and their
+// open is not read, and a picture whose reading fails is given up with the open message
+// and closed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "inspection.h"
@@ -194,6 +196,47 @@ TEST_P(OpeningThePicture, LeasedPictureIsDrawnOnceLetGo) {
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));
   EXPECT_EQ(r.status, 0);
+}
+
+// What the descriptors of process `pid` name: the targets of the links in
+// /proc/<pid>/fd. Empty when that folder cannot be read.
+std::vector<std::filesystem::path> OpenFiles(pid_t pid) {
+  std::vector<std::filesystem::path> named;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) named.push_back(target);
+  }
+  return named;
+}
+
+// A picture whose reading fails with EIO, as on a failing disk or a network file system
+// (the preloaded shim makes every read of it fail): it cannot be checked, so the program
+// gives the open message. monolook closes the picture before it waits for its key: a
+// file left open while the message stands on the console would keep a failing network
+// file system's file busy for as long as the user takes to answer.
+TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
+  const Which which = GetParam();
+  if (which == Which::Look && OpenFiles(getpid()).empty()) {
+    GTEST_SKIP() << "/proc/self/fd cannot be read here: what monolook holds open cannot be seen";
+  }
+  TempFolder folder;
+  folder.Write(kImage, Sample());
+  const std::filesystem::path picture = std::filesystem::canonical(folder.Path() / kImage);
+  Program program(Executable(which), folder.Path(), WithShim("MONO_FAIL_PICTURE_READ", "1"));
+  if (which == Which::Look) {
+    EXPECT_TRUE(program.WaitsAfter(look_text::kCannotOpen, kTimeoutSeconds)) << "no wait after the open message";
+    const std::vector<std::filesystem::path> open = OpenFiles(program.Pid());
+    EXPECT_FALSE(open.empty()) << "/proc/" << program.Pid() << "/fd lists no descriptor: cannot tell what is open";
+    for (const std::filesystem::path& file : open) {
+      EXPECT_NE(file, picture) << "the picture is still open while monolook waits for its key";
+    }
+    program.Send("\n");
+  }
+  const RunResult r = program.Finish(kTimeoutSeconds);
+  EXPECT_EQ(r.out, CannotOpen(which));
+  EXPECT_EQ(r.status, 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OpeningThePicture, testing::Values(Which::Sketch, Which::Look),
