@@ -1,8 +1,8 @@
 // How both programs open the picture, end to end: a FIFO whose writer waits in its own
 // open is left alone, a picture under another process's write lease is drawn once that
-// process lets it go, a picture put aside between the programs' look at it and their
-// open is not read, and a picture whose reading fails is given up with the open message
-// and closed.
+// process lets it go, however long it takes, a picture put aside between the programs'
+// look at it and their open is not read, and a picture whose reading fails is given up
+// with the open message and closed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,34 +170,71 @@ class Descriptor {
   int fd_;
 };
 
+// How long the test holds the lease once the program has asked for it back.
+struct LeaseCase {
+  std::string name;
+  int holdMilliseconds = 0;
+};
+
+void PrintTo(const LeaseCase& c, std::ostream* out) { *out << c.name; }
+
+// How long the kernel lets a lease holder keep a file after an open asked for it back
+// (/proc/sys/fs/lease-break-time, in seconds), or -1 when it cannot be read.
+long LeaseBreakSeconds() {
+  std::ifstream setting("/proc/sys/fs/lease-break-time");
+  long seconds = -1;
+  if (!(setting >> seconds)) return -1;
+  return seconds;
+}
+
+class LeasedPicture : public testing::TestWithParam<std::tuple<LeaseCase, Which>> {};
+
 // A picture under a write lease that the test holds, as a file server holds one on a
 // file it has handed out. The program's open asks for the lease to be broken; while the
 // test still holds it the program waits, and once the test lets it go the program draws
-// the picture, as cat would read it.
-TEST_P(OpeningThePicture, LeasedPictureIsDrawnOnceLetGo) {
-  const Which which = GetParam();
+// the picture, as cat would read it. A file server's client can take seconds to give a
+// lease back: the program must wait that long, and not give up on the picture.
+TEST_P(LeasedPicture, IsDrawnOnceLetGo) {
+  const auto& [lease, which] = GetParam();
+  const long breakSeconds = LeaseBreakSeconds();
+  if (breakSeconds >= 0 && breakSeconds * 1000 < lease.holdMilliseconds + 500) {
+    GTEST_SKIP() << "/proc/sys/fs/lease-break-time is " << breakSeconds << " s: the kernel would take the lease "
+                 << "away before the test lets it go after " << lease.holdMilliseconds << " ms";
+  }
   TempFolder folder;
   folder.Write(kImage, Sample());
   const SigioIgnored sigio;
-  const Descriptor lease(open((folder.Path() / kImage).c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_GE(lease.Get(), 0) << std::strerror(errno);
-  ASSERT_EQ(fcntl(lease.Get(), F_SETLEASE, F_WRLCK), 0) << "cannot take a write lease: " << std::strerror(errno);
+  const Descriptor held(open((folder.Path() / kImage).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(held.Get(), 0) << std::strerror(errno);
+  ASSERT_EQ(fcntl(held.Get(), F_SETLEASE, F_WRLCK), 0) << "cannot take a write lease: " << std::strerror(errno);
 
   Program program(Executable(which), folder.Path());
   program.CloseInput();
   bool broken = false;
   for (int waited = 0; waited < kTimeoutSeconds * 100 && !broken; ++waited) {
-    broken = fcntl(lease.Get(), F_GETLEASE) != F_WRLCK;  // the kernel asks for it back
+    broken = fcntl(held.Get(), F_GETLEASE) != F_WRLCK;  // the kernel asks for it back
     if (!broken && !program.RunningAfter(10)) break;
   }
   EXPECT_TRUE(broken) << "the program did not ask for the lease to be broken";
-  EXPECT_TRUE(program.RunningAfter(300)) << "the program ended while the lease was still held";
-  EXPECT_EQ(fcntl(lease.Get(), F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
+  EXPECT_TRUE(program.RunningAfter(lease.holdMilliseconds))
+      << "the program ended while the lease was still held (the test lets go after " << lease.holdMilliseconds
+      << " ms)";
+  EXPECT_EQ(fcntl(held.Get(), F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
 
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));
   EXPECT_EQ(r.status, 0);
 }
+
+// A holder that lets go at once, and one that keeps the lease for more than a second
+// and a half, as a slow file server's client does.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LeasedPicture,
+    testing::Combine(testing::Values(LeaseCase{"held_300ms", 300}, LeaseCase{"held_1600ms", 1600}),
+                     testing::Values(Which::Sketch, Which::Look)),
+    [](const testing::TestParamInfo<std::tuple<LeaseCase, Which>>& info) {
+      return std::get<0>(info.param).name + "_" + ProgramName(std::get<1>(info.param));
+    });
 
 // What the descriptors of process `pid` name: the targets of the links in
 // /proc/<pid>/fd. Empty when that folder cannot be read.
