@@ -1,8 +1,8 @@
 // How both programs open the picture, end to end: a FIFO whose writer waits in its own
 // open is left alone, a picture under another process's write lease is drawn once that
 // process lets it go, however long it takes, a picture put aside between the programs'
-// look at it and their open is not read, and a picture whose reading fails is given up
-// with the open message and closed.
+// look at it and their open is not read, a picture reached through symbolic links is
+// drawn, and a picture whose reading fails is given up with the open message and closed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_fixture.h"
@@ -313,6 +314,61 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(SwapCase{"fifo"}, SwapCase{"dev_null"}), testing::Values(Which::Sketch, Which::Look)),
     [](const testing::TestParamInfo<std::tuple<SwapCase, Which>>& info) {
       return std::get<0>(info.param).kind + "_" + ProgramName(std::get<1>(info.param));
+    });
+
+// A picture reached through symbolic links, the way a user shows a picture of their own
+// under the programs' fixed name: `ln -s ~/pictures/logo.bmp intelww4.bmp`. The programs
+// follow the links and draw the picture they lead to; a link whose target is missing is
+// a file that cannot be opened.
+struct LinkCase {
+  std::string name;
+  // Each link and what it points to, made in this order. A target that starts with "/"
+  // is that path below the case's folder, made absolute, as ~/pictures/... is.
+  std::vector<std::pair<std::string, std::string>> links;
+  bool drawn = false;  // the picture is drawn; otherwise the open message
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class ReachedThroughLinks : public testing::TestWithParam<std::tuple<LinkCase, Which>> {};
+
+TEST_P(ReachedThroughLinks, IsOpenedAsItsTarget) {
+  const LinkCase& chain = std::get<0>(GetParam());
+  const Which which = std::get<1>(GetParam());
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "pictures");
+  folder.Write("pictures/logo.bmp", Sample());
+  for (const auto& [name, target] : chain.links) {
+    const std::filesystem::path to =
+        target.starts_with('/') ? folder.Path() / target.substr(1) : std::filesystem::path(target);
+    std::error_code error;
+    std::filesystem::create_symlink(to, folder.Path() / name, error);
+    ASSERT_FALSE(error) << "cannot link " << name << " to " << to << ": " << error.message();
+  }
+
+  Program program(Executable(which), folder.Path());
+  program.Send("\n");  // monolook's key after the open message
+  const RunResult r = program.Finish(kTimeoutSeconds);
+  if (chain.drawn) {
+    EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));
+    EXPECT_EQ(r.status, 0);
+  } else {
+    EXPECT_EQ(r.out, CannotOpen(which));
+    EXPECT_EQ(r.status, 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ReachedThroughLinks,
+    testing::Combine(
+        testing::Values(
+            LinkCase{"absolute_link", {{kImage, "/pictures/logo.bmp"}}, true},
+            LinkCase{"relative_link", {{kImage, "pictures/logo.bmp"}}, true},
+            LinkCase{"link_to_a_link", {{"current.bmp", "/pictures/logo.bmp"}, {kImage, "current.bmp"}}, true},
+            LinkCase{"link_to_a_missing_file", {{kImage, "/pictures/gone.bmp"}}, false}),
+        testing::Values(Which::Sketch, Which::Look)),
+    [](const testing::TestParamInfo<std::tuple<LinkCase, Which>>& info) {
+      return std::get<0>(info.param).name + "_" + ProgramName(std::get<1>(info.param));
     });
 
 }  // namespace
