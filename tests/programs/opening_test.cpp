@@ -1,7 +1,8 @@
 // How both programs open the picture, end to end: a FIFO whose writer waits in its own
 // open is left alone, a picture under another process's write lease is drawn once that
-// process lets it go, and a picture put aside between the programs' look at it and
-// their open is not read.
+// process lets it go, however long it takes, a picture put aside between the programs'
+// look at it and their open is not read, a picture reached through symbolic links is
+// drawn, and a picture whose reading fails is given up with the open message and closed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "inspection.h"
@@ -168,33 +172,111 @@ class Descriptor {
   int fd_;
 };
 
+// How long the test holds the lease once the program has asked for it back.
+struct LeaseCase {
+  std::string name;
+  int holdMilliseconds = 0;
+};
+
+void PrintTo(const LeaseCase& c, std::ostream* out) { *out << c.name; }
+
+// How long the kernel lets a lease holder keep a file after an open asked for it back
+// (/proc/sys/fs/lease-break-time, in seconds), or -1 when it cannot be read.
+long LeaseBreakSeconds() {
+  std::ifstream setting("/proc/sys/fs/lease-break-time");
+  long seconds = -1;
+  if (!(setting >> seconds)) return -1;
+  return seconds;
+}
+
+class LeasedPicture : public testing::TestWithParam<std::tuple<LeaseCase, Which>> {};
+
 // A picture under a write lease that the test holds, as a file server holds one on a
 // file it has handed out. The program's open asks for the lease to be broken; while the
 // test still holds it the program waits, and once the test lets it go the program draws
-// the picture, as cat would read it.
-TEST_P(OpeningThePicture, LeasedPictureIsDrawnOnceLetGo) {
-  const Which which = GetParam();
+// the picture, as cat would read it. A file server's client can take seconds to give a
+// lease back: the program must wait that long, and not give up on the picture.
+TEST_P(LeasedPicture, IsDrawnOnceLetGo) {
+  const auto& [lease, which] = GetParam();
+  const long breakSeconds = LeaseBreakSeconds();
+  if (breakSeconds >= 0 && breakSeconds * 1000 < lease.holdMilliseconds + 500) {
+    GTEST_SKIP() << "/proc/sys/fs/lease-break-time is " << breakSeconds << " s: the kernel would take the lease "
+                 << "away before the test lets it go after " << lease.holdMilliseconds << " ms";
+  }
   TempFolder folder;
   folder.Write(kImage, Sample());
   const SigioIgnored sigio;
-  const Descriptor lease(open((folder.Path() / kImage).c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_GE(lease.Get(), 0) << std::strerror(errno);
-  ASSERT_EQ(fcntl(lease.Get(), F_SETLEASE, F_WRLCK), 0) << "cannot take a write lease: " << std::strerror(errno);
+  const Descriptor held(open((folder.Path() / kImage).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(held.Get(), 0) << std::strerror(errno);
+  ASSERT_EQ(fcntl(held.Get(), F_SETLEASE, F_WRLCK), 0) << "cannot take a write lease: " << std::strerror(errno);
 
   Program program(Executable(which), folder.Path());
   program.CloseInput();
   bool broken = false;
   for (int waited = 0; waited < kTimeoutSeconds * 100 && !broken; ++waited) {
-    broken = fcntl(lease.Get(), F_GETLEASE) != F_WRLCK;  // the kernel asks for it back
+    broken = fcntl(held.Get(), F_GETLEASE) != F_WRLCK;  // the kernel asks for it back
     if (!broken && !program.RunningAfter(10)) break;
   }
   EXPECT_TRUE(broken) << "the program did not ask for the lease to be broken";
-  EXPECT_TRUE(program.RunningAfter(300)) << "the program ended while the lease was still held";
-  EXPECT_EQ(fcntl(lease.Get(), F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
+  EXPECT_TRUE(program.RunningAfter(lease.holdMilliseconds))
+      << "the program ended while the lease was still held (the test lets go after " << lease.holdMilliseconds
+      << " ms)";
+  EXPECT_EQ(fcntl(held.Get(), F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
 
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));
   EXPECT_EQ(r.status, 0);
+}
+
+// A holder that lets go at once, and one that keeps the lease for more than a second
+// and a half, as a slow file server's client does.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LeasedPicture,
+    testing::Combine(testing::Values(LeaseCase{"held_300ms", 300}, LeaseCase{"held_1600ms", 1600}),
+                     testing::Values(Which::Sketch, Which::Look)),
+    [](const testing::TestParamInfo<std::tuple<LeaseCase, Which>>& info) {
+      return std::get<0>(info.param).name + "_" + ProgramName(std::get<1>(info.param));
+    });
+
+// What the descriptors of process `pid` name: the targets of the links in
+// /proc/<pid>/fd. Empty when that folder cannot be read.
+std::vector<std::filesystem::path> OpenFiles(pid_t pid) {
+  std::vector<std::filesystem::path> named;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) named.push_back(target);
+  }
+  return named;
+}
+
+// A picture whose reading fails with EIO, as on a failing disk or a network file system
+// (the preloaded shim makes every read of it fail): it cannot be checked, so the program
+// gives the open message. monolook closes the picture before it waits for its key: a
+// file left open while the message stands on the console would keep a failing network
+// file system's file busy for as long as the user takes to answer.
+TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
+  const Which which = GetParam();
+  if (which == Which::Look && OpenFiles(getpid()).empty()) {
+    GTEST_SKIP() << "/proc/self/fd cannot be read here: what monolook holds open cannot be seen";
+  }
+  TempFolder folder;
+  folder.Write(kImage, Sample());
+  const std::filesystem::path picture = std::filesystem::canonical(folder.Path() / kImage);
+  Program program(Executable(which), folder.Path(), WithShim("MONO_FAIL_PICTURE_READ", "1"));
+  if (which == Which::Look) {
+    EXPECT_TRUE(program.WaitsAfter(look_text::kCannotOpen, kTimeoutSeconds)) << "no wait after the open message";
+    const std::vector<std::filesystem::path> open = OpenFiles(program.Pid());
+    EXPECT_FALSE(open.empty()) << "/proc/" << program.Pid() << "/fd lists no descriptor: cannot tell what is open";
+    for (const std::filesystem::path& file : open) {
+      EXPECT_NE(file, picture) << "the picture is still open while monolook waits for its key";
+    }
+    program.Send("\n");
+  }
+  const RunResult r = program.Finish(kTimeoutSeconds);
+  EXPECT_EQ(r.out, CannotOpen(which));
+  EXPECT_EQ(r.status, 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OpeningThePicture, testing::Values(Which::Sketch, Which::Look),
@@ -234,6 +316,61 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(SwapCase{"fifo"}, SwapCase{"dev_null"}), testing::Values(Which::Sketch, Which::Look)),
     [](const testing::TestParamInfo<std::tuple<SwapCase, Which>>& info) {
       return std::get<0>(info.param).kind + "_" + ProgramName(std::get<1>(info.param));
+    });
+
+// A picture reached through symbolic links, the way a user shows a picture of their own
+// under the programs' fixed name: `ln -s ~/pictures/logo.bmp intelww4.bmp`. The programs
+// follow the links and draw the picture they lead to; a link whose target is missing is
+// a file that cannot be opened.
+struct LinkCase {
+  std::string name;
+  // Each link and what it points to, made in this order. A target that starts with "/"
+  // is that path below the case's folder, made absolute, as ~/pictures/... is.
+  std::vector<std::pair<std::string, std::string>> links;
+  bool drawn = false;  // the picture is drawn; otherwise the open message
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class ReachedThroughLinks : public testing::TestWithParam<std::tuple<LinkCase, Which>> {};
+
+TEST_P(ReachedThroughLinks, IsOpenedAsItsTarget) {
+  const LinkCase& chain = std::get<0>(GetParam());
+  const Which which = std::get<1>(GetParam());
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "pictures");
+  folder.Write("pictures/logo.bmp", Sample());
+  for (const auto& [name, target] : chain.links) {
+    const std::filesystem::path to =
+        target.starts_with('/') ? folder.Path() / target.substr(1) : std::filesystem::path(target);
+    std::error_code error;
+    std::filesystem::create_symlink(to, folder.Path() / name, error);
+    ASSERT_FALSE(error) << "cannot link " << name << " to " << to << ": " << error.message();
+  }
+
+  Program program(Executable(which), folder.Path());
+  program.Send("\n");  // monolook's key after the open message
+  const RunResult r = program.Finish(kTimeoutSeconds);
+  if (chain.drawn) {
+    EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));
+    EXPECT_EQ(r.status, 0);
+  } else {
+    EXPECT_EQ(r.out, CannotOpen(which));
+    EXPECT_EQ(r.status, 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ReachedThroughLinks,
+    testing::Combine(
+        testing::Values(
+            LinkCase{"absolute_link", {{kImage, "/pictures/logo.bmp"}}, true},
+            LinkCase{"relative_link", {{kImage, "pictures/logo.bmp"}}, true},
+            LinkCase{"link_to_a_link", {{"current.bmp", "/pictures/logo.bmp"}, {kImage, "current.bmp"}}, true},
+            LinkCase{"link_to_a_missing_file", {{kImage, "/pictures/gone.bmp"}}, false}),
+        testing::Values(Which::Sketch, Which::Look)),
+    [](const testing::TestParamInfo<std::tuple<LinkCase, Which>>& info) {
+      return std::get<0>(info.param).name + "_" + ProgramName(std::get<1>(info.param));
     });
 
 }  // namespace

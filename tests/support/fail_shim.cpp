@@ -11,6 +11,12 @@
 //                             file's place, as if another process had put it there after
 //                             the program looked at the file: "fifo", a FIFO without a
 //                             writer, or "dev_null", a link to /dev/null
+//   MONO_FAIL_PICTURE_READ=1  every fread of intelww4.bmp fails with EIO, as on a failing
+//                             disk or network file system: while the C library reads, the
+//                             picture's descriptor points at /proc/self/mem at address 0,
+//                             which no process maps, so its read fails with EIO and sets
+//                             the stream's error indicator; the descriptor is the picture's
+//                             again afterwards, so the file stays open until it is closed
 // Failures that a picture file cannot cause are shown this way on the real programs.
 //
 // Every call the shim lets through goes on to the next definition after it
@@ -36,6 +42,7 @@ using AlignedAllocFn = void* (*)(std::size_t, std::size_t);
 using FreeFn = void (*)(void*);
 using FcloseFn = int (*)(std::FILE*);
 using FwriteFn = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
+using FreadFn = std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*);
 using OpenFn = int (*)(const char*, int, ...);
 
 // A setting's number, or `unset` when it is not given. Read without allocating:
@@ -92,10 +99,12 @@ AlignedAllocFn nextAlignedAlloc = nullptr;
 FreeFn nextFree = nullptr;
 FcloseFn nextFclose = nullptr;
 FwriteFn nextFwrite = nullptr;
+FreadFn nextFread = nullptr;
 OpenFn nextOpen = nullptr;
 OpenFn nextOpen64 = nullptr;
 
 std::size_t stdoutWrites = 0;  // fwrite calls on standard output so far
+int pictureFd = -1;            // the descriptor of the last open of intelww4.bmp
 
 // Passes one fwrite to standard output on, then flushes the stream, with descriptor 1
 // pointing at /dev/full: every write of the C library fails, as on a full disk.
@@ -115,13 +124,34 @@ std::size_t WriteIntoFullDevice(FwriteFn real, const void* data, std::size_t siz
   return written;
 }
 
+// Passes one fread of the picture's stream on with the stream's descriptor pointing at
+// /proc/self/mem, whose offset 0 (address 0) no process maps: the C library's read fails
+// with EIO. The descriptor is the picture's again afterwards.
+std::size_t ReadFailing(FreadFn real, void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+  std::size_t got = 0;
+  const int fd = fileno(stream);
+  const int failing = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  const int saved = dup(fd);
+  if (failing >= 0 && saved >= 0 && dup2(failing, fd) == fd) {
+    got = real(data, size, count, stream);
+    (void)dup2(saved, fd);
+  }
+  if (failing >= 0) (void)close(failing);
+  if (saved >= 0) (void)close(saved);
+  return got;
+}
+
+bool IsPicture(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  return std::strcmp(name, "intelww4.bmp") == 0;
+}
+
 // Puts what MONO_SWAP_ON_OPEN names in the place of the picture at `path`, once.
 void SwapOnOpen(const char* path) {
   static bool swapped = false;
   const char* kind = std::getenv("MONO_SWAP_ON_OPEN");
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash != nullptr ? slash + 1 : path;
-  if (swapped || kind == nullptr || std::strcmp(name, "intelww4.bmp") != 0) return;
+  if (swapped || kind == nullptr || !IsPicture(path)) return;
   swapped = true;
   (void)unlink(path);
   if (std::strcmp(kind, "fifo") == 0) (void)mkfifo(path, 0600);
@@ -137,7 +167,8 @@ mode_t ModeArgument(int flags, std::va_list arguments) {
   return creates ? va_arg(arguments, mode_t) : 0;
 }
 
-// open and open64 (which a build with 64-bit file offsets calls) after the swap.
+// open and open64 (which a build with 64-bit file offsets calls) after the swap; the
+// picture's descriptor is noted.
 int OpenAfterSwap(OpenFn& cached, const char* symbol, const char* path, int flags, std::va_list arguments) {
   const mode_t mode = ModeArgument(flags, arguments);
   SwapOnOpen(path);
@@ -146,7 +177,9 @@ int OpenAfterSwap(OpenFn& cached, const char* symbol, const char* path, int flag
     errno = ENOSYS;
     return -1;
   }
-  return real(path, flags, mode);
+  const int fd = real(path, flags, mode);
+  if (fd >= 0 && IsPicture(path)) pictureFd = fd;
+  return fd;
 }
 
 }  // namespace
@@ -202,6 +235,7 @@ extern "C" int fclose(std::FILE* stream) {
     errno = EIO;
     return EOF;
   }
+  if (pictureFd >= 0 && fileno(stream) == pictureFd) pictureFd = -1;  // its number may be given out again
   const int result = real(stream);
   const char* fail = std::getenv("MONO_FAIL_FCLOSE");
   if (fail != nullptr && *fail == '1') {
@@ -219,6 +253,18 @@ extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t co
   }
   if (stream == stdout && ++stdoutWrites == Setting("MONO_FAIL_STDOUT_FWRITE", 0)) {
     return WriteIntoFullDevice(real, data, size, count, stream);
+  }
+  return real(data, size, count, stream);
+}
+
+extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+  const FreadFn real = Next(nextFread, "fread");
+  if (real == nullptr) {
+    errno = EIO;
+    return 0;
+  }
+  if (pictureFd >= 0 && fileno(stream) == pictureFd && Setting("MONO_FAIL_PICTURE_READ", 0) == 1) {
+    return ReadFailing(real, data, size, count, stream);
   }
   return real(data, size, count, stream);
 }

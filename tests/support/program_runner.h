@@ -75,6 +75,8 @@ class Program {
   const std::string& OutputOnceItHolds(std::size_t bytes, int seconds);
   // Closes standard input and waits for the end, at most `seconds`; kills the program then.
   RunResult Finish(int seconds = 60);
+  // The program's process id (in a cross build, that of the emulator running it).
+  pid_t Pid() const { return pid_; }
 
  private:
   bool Pump(int milliseconds);  // true once the program has ended
