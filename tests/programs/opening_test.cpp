@@ -197,6 +197,7 @@ class LeasedPicture : public testing::TestWithParam<std::tuple<LeaseCase, Which>
 // the picture, as cat would read it. A file server's client can take seconds to give a
 // lease back: the program must wait that long, and not give up on the picture.
 TEST_P(LeasedPicture, IsDrawnOnceLetGo) {
+  SKIP_FOR_WINDOWS_PROGRAMS("wine's open of a leased file fails at once, where a Windows file server breaks its lock");
   const auto& [lease, which] = GetParam();
   const long breakSeconds = LeaseBreakSeconds();
   if (breakSeconds >= 0 && breakSeconds * 1000 < lease.holdMilliseconds + 500) {
@@ -257,6 +258,7 @@ std::vector<std::filesystem::path> OpenFiles(pid_t pid) {
 // file left open while the message stands on the console would keep a failing network
 // file system's file busy for as long as the user takes to answer.
 TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
+  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
   const Which which = GetParam();
   if (which == Which::Look && OpenFiles(getpid()).empty()) {
     GTEST_SKIP() << "/proc/self/fd cannot be read here: what monolook holds open cannot be seen";
@@ -293,7 +295,7 @@ struct SwapCase {
 class SwappedAfterTheLook : public testing::TestWithParam<std::tuple<SwapCase, Which>> {};
 
 TEST_P(SwappedAfterTheLook, IsNotRead) {
-  SKIP_FOR_WINDOWS_PROGRAMS("it needs a library preloaded into the program, which a Windows program does not load");
+  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
   const auto& [swap, which] = GetParam();
   TempFolder folder;
   folder.Write(kImage, Sample());

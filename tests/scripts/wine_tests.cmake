@@ -30,7 +30,6 @@ endforeach()
 set(wine_environment
   WINE=${WINE}
   WINE_PACKAGE=${wine_package}
-  WINE_PROGRAM_BITS=${wine_bits}
   WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   MONOLOOK_EXE=$<TARGET_FILE:monolook>
   MONOSKETCH_EXE=$<TARGET_FILE:monosketch>
@@ -40,10 +39,7 @@ set(wine_environment
   BMP_REFERENCE=$<TARGET_FILE:bmp_reference>
   BMP_REFERENCE_RUNNER=${WINE})
 
-set(wine_cases
-  sketch-draws-the-sample sketch-failures sketch-close-failure
-  look-inspects-the-sample look-failures look-waits-for-a-key look-close-failure
-  large-array-out-of-memory large-pixels-beyond-2-and-4-gib)
+set(wine_cases sketch-reads-its-fixed-place sketch-close-failure look-close-failure)
 
 foreach(name IN ITEMS setup cleanup ${wine_cases})
   add_test(NAME wine.${name} COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_test.sh ${name})
@@ -54,12 +50,8 @@ set_tests_properties(wine.cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
 list(TRANSFORM wine_cases PREPEND wine. OUTPUT_VARIABLE wine_case_tests)
 set_tests_properties(${wine_case_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
 # monosketch.exe reads one fixed place on drive C:, which these tests fill in turn.
-set_tests_properties(wine.sketch-draws-the-sample wine.sketch-failures wine.sketch-close-failure
-  wine.large-array-out-of-memory wine.large-pixels-beyond-2-and-4-gib
+set_tests_properties(wine.sketch-reads-its-fixed-place wine.sketch-close-failure
   PROPERTIES RESOURCE_LOCK monosketch_fixed_path)
-# The 64-bit programs can allocate a pixel array of more than 4 GiB: there the case that
-# wants them to run out of memory says why it does not apply, and is counted as skipped.
-set_tests_properties(wine.large-array-out-of-memory PROPERTIES SKIP_RETURN_CODE 77)
 
 # The end-to-end suites (tests/programs) on these programs: a native build of the suites,
 # made in suites/ when this build is built, starts each program through wine_run.sh under

@@ -225,7 +225,8 @@ RunResult Program::Finish(int seconds) {
       break;
     }
   }
-  while (output_ >= 0 && !result.timedOut) Pump(100);
+  // Whatever the program started may still hold its output; that is read until the same deadline.
+  while (output_ >= 0 && !result.timedOut && std::chrono::steady_clock::now() < until) Pump(100);
   result.out = out_;
   result.status = status_;
   return result;

@@ -34,6 +34,10 @@ inline constexpr bool kWindowsPrograms = false;
 #define SKIP_FOR_WINDOWS_PROGRAMS(why) \
   if (kWindowsPrograms) GTEST_SKIP() << "not for the Windows programs: " << (why)
 
+// Why a case that preloads the failure shim skips the Windows programs.
+inline constexpr const char* kNeedsPreloading =
+    "it needs a library preloaded into the program, which a Windows program does not load";
+
 // The programs' pointer size, in bits: the tests' own, unless they test programs built for another.
 #ifdef TESTED_PROGRAM_BITS
 inline constexpr std::size_t kProgramBits = TESTED_PROGRAM_BITS;
