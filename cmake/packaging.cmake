@@ -1,6 +1,8 @@
-# CPack: the Debian package and a .tar.gz of the same files on Linux (`cmake --workflow
-# --preset package`), a zip of the Windows programs from the mingw build
-# (`cmake --workflow --preset package-windows`). The packages land in the build folder.
+# CPack: the Debian package on Linux, a .tar.gz of the same files with static programs
+# from a MONO_STATIC build (`cmake --workflow --preset package` makes the .deb and the
+# tarballs: cmake/linux_tarballs.cmake), a zip of the Windows programs from the mingw
+# build (`cmake --workflow --preset package-windows`). The packages land in the build
+# folder, or in MONO_PACKAGE_DIRECTORY when it is set, with a SHA256SUMS file beside them.
 set(CPACK_PACKAGE_NAME monobitmap)
 set(CPACK_PACKAGE_VENDOR "the monobitmap authors")
 set(CPACK_PACKAGE_CONTACT "the monobitmap authors <monobitmap@example.org>")
@@ -24,13 +26,28 @@ set(CPACK_MONO_GIT "${GIT_EXECUTABLE}")
 set(CPACK_MONO_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 
+# Every cpack run puts the sums of the packages it made in SHA256SUMS, in the form
+# `sha256sum -c` reads (cmake/package_sums.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_sums.cmake)
+set(MONO_PACKAGE_DIRECTORY "" CACHE PATH "Folder cpack makes the packages in (the build folder when empty)")
+if(MONO_PACKAGE_DIRECTORY)
+  set(CPACK_PACKAGE_DIRECTORY ${MONO_PACKAGE_DIRECTORY})
+endif()
+
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" mono_package_system)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${mono_package_system})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+elseif(MONO_STATIC)
+  # monobitmap-<version>-linux-<processor>.tar.gz: the files of the Debian package, in
+  # monobitmap-<version>-linux-<processor>/usr/, with programs that need no library.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 else()
-  set(CPACK_GENERATOR DEB TGZ)
+  # Debian's programs are linked dynamically, against the system's libc6, as its policy
+  # asks: the tarballs hold the static ones.
+  set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # monobitmap_<version>_<architecture>.deb
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
