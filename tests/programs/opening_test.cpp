@@ -119,6 +119,7 @@ class OpeningThePicture : public testing::TestWithParam<Which> {};
 // A FIFO in the picture's place whose writer is waiting for a reader: the program gives
 // the open message without opening it, so the writer goes on waiting, and a real reader
 // that comes later gets every byte it writes.
+// Catches an open without the look with stat before it: the open releases the writer.
 TEST_P(OpeningThePicture, FifoWriterGoesOnWaiting) {
   const Which which = GetParam();
   TempFolder folder;
@@ -171,6 +172,7 @@ class Descriptor {
 // file it has handed out. The program's open asks for the lease to be broken; while the
 // test still holds it the program waits, and once the test lets it go the program draws
 // the picture, as cat would read it.
+// Catches an open that gives up on a leased file (EWOULDBLOCK) instead of trying again.
 TEST_P(OpeningThePicture, LeasedPictureIsDrawnOnceLetGo) {
   const Which which = GetParam();
   TempFolder folder;
@@ -209,6 +211,8 @@ struct SwapCase {
 
 class SwappedAfterTheLook : public testing::TestWithParam<std::tuple<SwapCase, Which>> {};
 
+// Catches an open that skips the look with fstat after it (/dev/null is read as an empty
+// file), and a blocking open (the FIFO swap hangs until the runner's timeout).
 TEST_P(SwappedAfterTheLook, IsNotRead) {
   const auto& [swap, which] = GetParam();
   TempFolder folder;

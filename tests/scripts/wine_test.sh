@@ -16,6 +16,10 @@
 #                                     memory runs out (monolook after its report); 32-bit only
 #   large-pixels-beyond-2-and-4-gib   pixels from 16 bytes before the file's 4 GiB mark: both draw them
 #
+# The two large cases catch, in the 32-bit programs, fseek and ftell in place of _fseeki64
+# and _ftelli64 (both files called damaged), and no refusal of a pixel array larger than
+# SIZE_MAX before it is allocated (large-array-out-of-memory).
+#
 # ctest sets WINE (the wine loader of the programs' kind: wine64, or wine32's wine),
 # WINE_PACKAGE (the Debian package that has it), WINE_PROGRAM_BITS (32 or 64), WINEPREFIX,
 # MONOLOOK_EXE, MONOSKETCH_EXE, MONOLOOK_CLOSE_FAILS_EXE, MONOSKETCH_CLOSE_FAILS_EXE, SAMPLE
