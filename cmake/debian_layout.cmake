@@ -4,17 +4,26 @@
 # changelog, compressed the same way.
 find_program(MONO_GZIP gzip REQUIRED)
 
+# The changelog's newest entry is the release being packaged: its version must be
+# project()'s, so that a new version is not packaged under the last one's entry.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog mono_changelog_top LIMIT_COUNT 1)
+if(NOT mono_changelog_top MATCHES "^monobitmap \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog's newest entry is not version ${PROJECT_VERSION} "
+                      "(project() in CMakeLists.txt): add an entry for it")
+endif()
+
 set(mono_packaged_dir ${PROJECT_BINARY_DIR}/packaged)
 set(mono_gzipped)
-foreach(source IN ITEMS man/monolook.1 man/monosketch.1 packaging/changelog)
+foreach(source IN ITEMS ${MONO_MAN_DIR}/monolook.1 ${MONO_MAN_DIR}/monosketch.1
+                        ${PROJECT_SOURCE_DIR}/packaging/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${mono_packaged_dir}/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${mono_packaged_dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${mono_packaged_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${mono_packaged_dir}/${name}
     COMMAND ${MONO_GZIP} -9nf ${mono_packaged_dir}/${name}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-    COMMENT "Compressing ${source}"
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
     VERBATIM)
   list(APPEND mono_gzipped ${mono_packaged_dir}/${name}.gz)
 endforeach()

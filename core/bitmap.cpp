@@ -55,10 +55,9 @@ std::size_t ReadZeroFilled(std::FILE* file, unsigned char* bytes, std::size_t co
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // A pixel array of megabytes is placed on 2 MiB boundaries and offered huge pages:
-// loading it then costs one page fault per 2 MiB instead of one per 4 KiB. On the
-// virtual machine this was measured on, a fault cost about 20 microseconds: an
-// 8192 x 8192 picture drawn through a pipe took 105 ms with small pages, 65 ms with
-// huge ones. The block is rounded up to whole huge pages; the system may still back
+// loading it then costs one page fault per 2 MiB instead of one per 4 KiB, which on
+// a picture of thousands of pixels a side is a large part of a run (bench/run_bench.py
+// shows it). The block is rounded up to whole huge pages; the system may still back
 // it with small ones.
 void* AllocateLarge(std::size_t count) {
   if (count > SIZE_MAX - (kHugePage - 1)) return nullptr;

@@ -100,6 +100,10 @@ CappedRun RunCapped(const std::string& program, const std::filesystem::path& fol
 // 65536 x 524289 pixels: 524289 rows of 8192 bytes, 4 GiB and one row more, in a file of
 // exactly the length that holds them. Where the programs' size_t has 32 bits, no buffer can hold them:
 // both programs must say that memory runs out, before allocating anything or reading a pixel.
+// Catches, on armhf: no refusal of arrays larger than SIZE_MAX (the size cut to its low 32
+// bits), FileLength cut to 32 bits, the core built without _FILE_OFFSET_BITS=64; in the
+// 32-bit Windows programs: no refusal before the allocation, fseek and ftell in place of
+// _fseeki64 and _ftelli64 (the file called damaged).
 TEST(LargePicture, PixelArrayLargerThanTheAddressSpaceIsOutOfMemory) {
   constexpr std::uint32_t kWidth = 65536;
   constexpr std::uint32_t kHeight = 524289;
@@ -124,6 +128,9 @@ TEST(LargePicture, PixelArrayLargerThanTheAddressSpaceIsOutOfMemory) {
 // A picture of 40 x 4 pixels whose 32 bytes of pixels start 16 bytes before the file's
 // 4 GiB mark: the programs seek beyond 2 GiB, then read across 4 GiB to the file's end,
 // and draw it as any other picture. Every build runs it.
+// Catches, on armhf: FileLength cut to 32 bits, the core built without _FILE_OFFSET_BITS=64;
+// in the 32-bit Windows programs: fseek and ftell in place of _fseeki64 and _ftelli64; on
+// every build: a seek to a position cut to a signed 32-bit number.
 TEST(LargePicture, PixelsBeyondTwoAndFourGiBIntoTheFileAreDrawn) {
   const Art art{"#.......#.......#.......#.......#.......",
                 ".##.....##.....##.....##.....##.....##..",

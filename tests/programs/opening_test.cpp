@@ -123,6 +123,7 @@ class OpeningThePicture : public testing::TestWithParam<Which> {};
 // A FIFO in the picture's place whose writer is waiting for a reader: the program gives
 // the open message without opening it, so the writer goes on waiting, and a real reader
 // that comes later gets every byte it writes.
+// Catches an open without the look with stat before it: the open releases the writer.
 TEST_P(OpeningThePicture, FifoWriterGoesOnWaiting) {
   SKIP_FOR_WINDOWS_PROGRAMS("no Windows folder holds a FIFO");
   const Which which = GetParam();
@@ -196,6 +197,8 @@ class LeasedPicture : public testing::TestWithParam<std::tuple<LeaseCase, Which>
 // test still holds it the program waits, and once the test lets it go the program draws
 // the picture, as cat would read it. A file server's client can take seconds to give a
 // lease back: the program must wait that long, and not give up on the picture.
+// Catches an open that gives up on a leased file (EWOULDBLOCK) instead of trying again,
+// and a wait for the lease cut short (the holder that keeps it 1.6 s).
 TEST_P(LeasedPicture, IsDrawnOnceLetGo) {
   SKIP_FOR_WINDOWS_PROGRAMS("wine's open of a leased file fails at once, where a Windows file server breaks its lock");
   const auto& [lease, which] = GetParam();
@@ -294,6 +297,8 @@ struct SwapCase {
 
 class SwappedAfterTheLook : public testing::TestWithParam<std::tuple<SwapCase, Which>> {};
 
+// Catches an open that skips the look with fstat after it (/dev/null is read as an empty
+// file), and a blocking open (the FIFO swap hangs until the runner's timeout).
 TEST_P(SwappedAfterTheLook, IsNotRead) {
   SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
   const auto& [swap, which] = GetParam();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build into an empty folder puts the two programs in bin/
-# and their manual pages in share/man/man1/, and nothing else. A Windows build
+# and their manual pages, as the build wrote them with its version (BUILD_DIR/man),
+# in share/man/man1/, and nothing else. A Windows build
 # (EXECUTABLE_SUFFIX .exe) puts the two programs, README.md and LICENSE in the
 # folder itself, and nothing else: the files of the Windows zip.
 #
@@ -12,7 +13,7 @@ build=$2
 config=$3
 suffix=$4
 source_dir=$5
-man_dir=$source_dir/man
+man_dir=$build/man
 
 failures=0
 fail() {

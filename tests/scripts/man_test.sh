@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The manual pages monolook(1) and monosketch(1): man renders each without a warning
-# (and so does groff with every warning on), and the rendered page has its sections,
-# every exit status of the program and every message it prints.
+# The manual pages monolook(1) and monosketch(1), as the build wrote them: man renders
+# each without a warning (and so does groff with every warning on), and the rendered
+# page has its sections, the project's version in its footer, every exit status of
+# the program and every message it prints.
 #
-#   man_test.sh MAN_DIR
+#   man_test.sh MAN_DIR VERSION
 #
 # Exits 77, which ctest counts as skipped, when man or groff is not installed.
 set -uo pipefail
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 MANWIDTH=80
 
 man_dir=$1
+version=$2
 for tool in man groff; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed (Debian packages man-db and groff-base): skipped"
@@ -70,6 +72,9 @@ check_page() {
     cat "$work/groff.err"
   fi
   grep -q "^${name^^}(1) " "$rendered" || fail "$name: no ${name^^}(1) heading"
+  # The footer names the source: the package and its version, as project() gives it.
+  grep -qE "^monobitmap $version +[0-9-]+ +${name^^}\(1\)$" "$rendered" ||
+    fail "$name: the footer does not name monobitmap $version"
   for section in "${SECTIONS[@]}"; do
     grep -qx "$section" "$rendered" || fail "$name: no $section section"
   done

@@ -5,7 +5,8 @@
 # with which status. Once that line is on the screen, everything monolook.exe wrote is
 # there above it, and the screen is read back with capture-pane. Under each code page
 # every row of the picture must show U+2588 FULL BLOCK where the pixel is set and a
-# blank cell where it is clear.
+# blank cell where it is clear. It catches programs that do not set the C runtime's locale
+# to code page 437 (SetUpConsole): every set pixel then shows as U+00DB.
 #
 #   wine_console_test.sh
 #
