@@ -9,6 +9,10 @@
 # fixed place on drive C: instead, so for its run that place's folder is a link to the
 # current folder: the picture the test put there, or whatever stands in its place, is
 # what it reads. The folder is made again, empty, when the program ends.
+#
+# wine runs with address space randomisation off (setarch -R): a 64-bit wine otherwise
+# fails, now and then, to map the shared user data at its fixed address ("failed to map
+# the shared user data: c0000018"), and ends with status 1 before the program starts.
 set -u
 wine=$1
 export WINEPREFIX=$2
@@ -24,11 +28,11 @@ case "$(basename "$1")" in
       echo "wine_run.sh: cannot link monosketch.exe's folder on drive C: to $here" >&2
       exit 125
     fi
-    "$wine" "$@"
+    setarch -R "$wine" "$@"
     status=$?
     rm -f "$fixed"
     mkdir "$fixed"
     exit "$status"
     ;;
 esac
-exec "$wine" "$@"
+exec setarch -R "$wine" "$@"

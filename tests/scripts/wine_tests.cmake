@@ -20,6 +20,10 @@ if(NOT WINE)
   set(WINE /usr/lib/wine/${wine_loader})
 endif()
 
+# Every wine test runs with address space randomisation off, which the processes it starts
+# inherit (see wine_run.sh): a 64-bit wine otherwise now and then fails to start a program.
+find_program(SETARCH setarch REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+
 # The programs again, from the same sources, with every fclose failing.
 foreach(program IN ITEMS monolook monosketch)
   mono_program_variant(${program}_fclose_fails ${program})
@@ -42,7 +46,7 @@ set(wine_environment
 set(wine_cases sketch-reads-its-fixed-place sketch-close-failure look-close-failure)
 
 foreach(name IN ITEMS setup cleanup ${wine_cases})
-  add_test(NAME wine.${name} COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_test.sh ${name})
+  add_test(NAME wine.${name} COMMAND ${SETARCH} -R ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_test.sh ${name})
   set_tests_properties(wine.${name} PROPERTIES ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 endforeach()
 set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
@@ -97,6 +101,6 @@ set(wine_console_environment
   SAMPLE=${PROJECT_SOURCE_DIR}/samples/intelww4.bmp
   BMP_REFERENCE=$<TARGET_FILE:bmp_reference>
   BMP_REFERENCE_RUNNER=${WINE})
-add_test(NAME wine.look-in-wine-console COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh)
+add_test(NAME wine.look-in-wine-console COMMAND ${SETARCH} -R ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh)
 set_tests_properties(wine.look-in-wine-console PROPERTIES
   ENVIRONMENT "${wine_console_environment}" SKIP_RETURN_CODE 77 TIMEOUT 900)
