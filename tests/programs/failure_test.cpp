@@ -28,7 +28,7 @@ Environment NoMemory() { return WithShim("MONO_FAIL_MALLOC_ABOVE", "262144"); }
 Environment CloseFails() { return WithShim("MONO_FAIL_FCLOSE", "1"); }
 
 TEST(AllocationFailure, SketchPrintsItsTwoLines) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, LargePicture());
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", NoMemory());
@@ -37,7 +37,7 @@ TEST(AllocationFailure, SketchPrintsItsTwoLines) {
 }
 
 TEST(AllocationFailure, InspectorPrintsTheReportThenTheMessageWithoutWaiting) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, LargePicture());
   Program look(kMonolook, folder.Path(), NoMemory());
@@ -54,7 +54,7 @@ TEST(AllocationFailure, InspectorPrintsTheReportThenTheMessageWithoutWaiting) {
 // Pixel arrays of 2 MiB and more are allocated on huge-page boundaries; running
 // out of memory there is reported the same way.
 TEST(AllocationFailure, PicturesOfMegabytesToo) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   BmpFields fields;
   fields.width = 4096;
   fields.height = 4096;
@@ -66,7 +66,7 @@ TEST(AllocationFailure, PicturesOfMegabytesToo) {
 }
 
 TEST(AllocationFailure, ShimLeavesSmallPicturesAlone) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, BmpOfArt({"#..#", ".##."}));
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", NoMemory());
@@ -75,7 +75,7 @@ TEST(AllocationFailure, ShimLeavesSmallPicturesAlone) {
 }
 
 TEST(CloseFailure, SketchDrawsThenReports) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, Sample());
   const RunResult r = RunProgram(kMonosketch, folder.Path(), "", CloseFails());
@@ -84,7 +84,7 @@ TEST(CloseFailure, SketchDrawsThenReports) {
 }
 
 TEST(CloseFailure, InspectorPrintsEverythingThenWaits) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, Sample());
   Program look(kMonolook, folder.Path(), CloseFails());
@@ -107,6 +107,7 @@ namespace {
 // A drawing that fails, after the checks have passed, is no success: the programs end
 // with status 255, monolook without its author line.
 TEST(DrawingFailure, IsNoSuccess) {
+  if (kMonosketchDrawingFails.empty()) GTEST_SKIP() << "no build of these programs whose drawing fails: a release ships none";
   TempFolder folder;
   folder.Write(kImage, Sample());
   const RunResult sketch = RunProgram(kMonosketchDrawingFails, folder.Path());
@@ -167,7 +168,7 @@ Bytes WidePicture() {
 // The first write to standard output fails and the later ones succeed: the final
 // flush then succeeds, but what was lost must still show in the status.
 TEST(OutputFailure, AWriteThatFailsOnceIsNoSuccess) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempFolder folder;
   const Bytes file = WidePicture();
@@ -189,7 +190,12 @@ TEST(OutputFailure, AWriteThatFailsOnceIsNoSuccess) {
 }
 
 TEST(OutputFailure, UnwrittenPictureIsNoSuccess) {
-  SKIP_FOR_WINDOWS_PROGRAMS("it writes to /dev/full through the shell, which starts the program without wine");
+  if (!Tested().launcher.empty()) {
+    std::string launcher;
+    for (const std::string& word : Tested().launcher) launcher += " " + word;
+    GTEST_SKIP() << "it writes to /dev/full through the shell, which starts the program without its launcher:"
+                 << launcher;
+  }
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempFolder folder;
   folder.Write(kImage, Sample());

@@ -261,7 +261,7 @@ std::vector<std::filesystem::path> OpenFiles(pid_t pid) {
 // file left open while the message stands on the console would keep a failing network
 // file system's file busy for as long as the user takes to answer.
 TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   const Which which = GetParam();
   if (which == Which::Look && OpenFiles(getpid()).empty()) {
     GTEST_SKIP() << "/proc/self/fd cannot be read here: what monolook holds open cannot be seen";
@@ -300,7 +300,7 @@ class SwappedAfterTheLook : public testing::TestWithParam<std::tuple<SwapCase, W
 // Catches an open that skips the look with fstat after it (/dev/null is read as an empty
 // file), and a blocking open (the FIFO swap hangs until the runner's timeout).
 TEST_P(SwappedAfterTheLook, IsNotRead) {
-  SKIP_FOR_WINDOWS_PROGRAMS(kNeedsPreloading);
+  SKIP_UNLESS_PRELOADABLE();
   const auto& [swap, which] = GetParam();
   TempFolder folder;
   folder.Write(kImage, Sample());

@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include "tested_programs.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -20,33 +22,25 @@ extern char** environ;
 namespace {
 
 // The command as this system runs it. A program that cannot run here by itself is
-// started through the launcher given at build time (PROGRAM_LAUNCHER, its words): the
+// started through the launcher of the programs under test (tested_programs.h): the
 // emulator of a cross build (qemu-user), or wine for the Windows programs. A library to
 // preload is the target's, for the program alone: qemu's -E hands it on, where this
 // system's loader would try to preload it into qemu itself (and say so on standard error).
-#ifdef PROGRAM_LAUNCHER
-constexpr bool kLaunched = true;
+bool Launched() { return !Tested().launcher.empty(); }
 Command Runnable(const Command& command, const Environment& env) {
-  Command words{PROGRAM_LAUNCHER};
+  if (!Launched()) return command;
+  Command words = Tested().launcher;
   for (const auto& [name, value] : env) {
     if (name == "LD_PRELOAD") words.insert(words.end(), {"-E", "LD_PRELOAD=" + value});
   }
   words.insert(words.end(), command.begin(), command.end());
   return words;
 }
-#else
-constexpr bool kLaunched = false;
-Command Runnable(const Command& command, const Environment&) { return command; }
-#endif
 
 // Windows programs end their text lines with CR LF. What they print is kept with each
 // CR LF as "\n", so that it compares with what the same run of a POSIX program prints;
 // a line feed without its CR stays visible (kBareLineFeed), so it shows as a difference.
-#ifdef TESTED_PROGRAMS_ARE_WINDOWS
-constexpr bool kCrLfLines = true;
-#else
-constexpr bool kCrLfLines = false;
-#endif
+bool CrLfLines() { return Tested().windows; }
 constexpr const char* kBareLineFeed = "[LF without CR]\n";
 
 }  // namespace
@@ -96,7 +90,7 @@ Program::Program(const Command& command, const std::filesystem::path& folder, co
       if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(125);
     }
     for (const auto& [name, value] : env) {
-      if (!kLaunched || name != "LD_PRELOAD") setenv(name.c_str(), value.c_str(), 1);
+      if (!Launched() || name != "LD_PRELOAD") setenv(name.c_str(), value.c_str(), 1);
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -172,7 +166,7 @@ bool Program::Pump(int milliseconds) {
 }
 
 void Program::Append(const char* bytes, std::size_t count) {
-  if (!kCrLfLines) {
+  if (!CrLfLines()) {
     out_.append(bytes, count);
     return;
   }

@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "tested_programs.h"
+
 // monolook's block: U+2588 in UTF-8 on this system's terminals; byte 219, the block of
 // code pages 437 and 852, from the Windows programs.
-#ifdef TESTED_PROGRAMS_ARE_WINDOWS
-inline const std::string kBlock = "\xDB";
-#else
-inline const std::string kBlock = "\xE2\x96\x88";
-#endif
+inline const std::string kBlock = Tested().windows ? "\xDB" : "\xE2\x96\x88";
 
 namespace sketch_text {
 inline const std::string kCannotOpen = "Soubor neni mozne otevrit.\n\nZkontrolujte soubor.\n";

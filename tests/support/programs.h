@@ -13,37 +13,38 @@
 #include "bmp_fixture.h"
 #include "program_runner.h"
 #include "program_texts.h"
+#include "tested_programs.h"
 
-inline const std::string kMonosketch = MONOSKETCH_PATH;
-inline const std::string kMonolook = MONOLOOK_PATH;
+// The programs under test (tested_programs.h): this build's, or a release's.
+inline const std::string kMonosketch = Tested().monosketch;
+inline const std::string kMonolook = Tested().monolook;
 inline const std::string kFailShim = FAIL_SHIM_PATH;
-// Builds of the two programs whose drawing fails.
-inline const std::string kMonosketchDrawingFails = MONOSKETCH_DRAWING_FAILS_PATH;
-inline const std::string kMonolookDrawingFails = MONOLOOK_DRAWING_FAILS_PATH;
+// Builds of the two programs whose drawing fails; empty where the programs under test
+// have none.
+inline const std::string kMonosketchDrawingFails = Tested().monosketchDrawingFails;
+inline const std::string kMonolookDrawingFails = Tested().monolookDrawingFails;
 inline constexpr const char* kImage = "intelww4.bmp";
 
 // Whether the programs under test are the Windows programs, run under wine. What a POSIX
 // system alone has (FIFOs, leases, another user, a preloaded library, a stack limit) cannot
 // reach them: the cases that need it say so and are skipped.
-#ifdef TESTED_PROGRAMS_ARE_WINDOWS
-inline constexpr bool kWindowsPrograms = true;
-#else
-inline constexpr bool kWindowsPrograms = false;
-#endif
+inline const bool kWindowsPrograms = Tested().windows;
 // Skips the case, with `why`, when the programs under test are the Windows programs.
 #define SKIP_FOR_WINDOWS_PROGRAMS(why) \
   if (kWindowsPrograms) GTEST_SKIP() << "not for the Windows programs: " << (why)
 
-// Why a case that preloads the failure shim skips the Windows programs.
+// Why a case that preloads the failure shim skips the Windows programs, and static ones.
 inline constexpr const char* kNeedsPreloading =
     "it needs a library preloaded into the program, which a Windows program does not load";
+inline constexpr const char* kStaticLoadsNothing =
+    "it needs a library preloaded into the program, and a static program loads none";
+// Skips a case that preloads the failure shim where the shim cannot reach the programs.
+#define SKIP_UNLESS_PRELOADABLE()                                                      \
+  if (kWindowsPrograms) GTEST_SKIP() << "not for the Windows programs: " << kNeedsPreloading; \
+  else if (Tested().isStatic) GTEST_SKIP() << "not for static programs: " << kStaticLoadsNothing
 
 // The programs' pointer size, in bits: the tests' own, unless they test programs built for another.
-#ifdef TESTED_PROGRAM_BITS
-inline constexpr std::size_t kProgramBits = TESTED_PROGRAM_BITS;
-#else
-inline constexpr std::size_t kProgramBits = sizeof(void*) * 8;
-#endif
+inline const std::size_t kProgramBits = Tested().bits;
 
 // Which of the two programs a case runs, named for gtest's messages and test list.
 enum class Which { Sketch, Look };
