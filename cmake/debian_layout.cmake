@@ -1,7 +1,8 @@
 # The files of the Debian package: the programs, their manual pages compressed with
 # `gzip -9n` (no name or time stamp inside, so every build gives the same bytes),
-# and in share/doc/monobitmap the copyright in the machine-readable format and the
-# changelog, compressed the same way.
+# and in share/doc/monobitmap the copyright in the machine-readable format, the changelog
+# and the README, compressed the same way, and the sample picture in examples/, to try the
+# programs on right after installing.
 find_program(MONO_GZIP gzip REQUIRED)
 
 # The changelog's newest entry is the release being packaged: its version must be
@@ -15,7 +16,7 @@ endif()
 set(mono_packaged_dir ${PROJECT_BINARY_DIR}/packaged)
 set(mono_gzipped)
 foreach(source IN ITEMS ${MONO_MAN_DIR}/monolook.1 ${MONO_MAN_DIR}/monosketch.1
-                        ${PROJECT_SOURCE_DIR}/packaging/changelog)
+                        ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/README.md)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${mono_packaged_dir}/${name}.gz
@@ -45,4 +46,7 @@ install(CODE "
 install(FILES ${mono_packaged_dir}/monolook.1.gz ${mono_packaged_dir}/monosketch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 PERMISSIONS ${mono_file_permissions})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${mono_packaged_dir}/changelog.gz
+              ${mono_packaged_dir}/README.md.gz
         DESTINATION ${mono_doc_dir} PERMISSIONS ${mono_file_permissions})
+install(FILES ${PROJECT_SOURCE_DIR}/samples/intelww4.bmp
+        DESTINATION ${mono_doc_dir}/examples PERMISSIONS ${mono_file_permissions})

@@ -1,8 +1,7 @@
 # CPack: the Debian package on Linux, a .tar.gz of the same files with static programs
-# from a MONO_STATIC build (`cmake --workflow --preset package` makes the .deb and the
-# tarballs: cmake/linux_tarballs.cmake), a zip of the Windows programs from the mingw
-# build (`cmake --workflow --preset package-windows`). The packages land in the build
-# folder, or in MONO_PACKAGE_DIRECTORY when it is set, with a SHA256SUMS file beside them.
+# from a MONO_STATIC build, a zip of the Windows programs from a Windows build.
+# `cmake --workflow --preset release` makes them all (cmake/release.cmake). The packages
+# land in the build folder.
 set(CPACK_PACKAGE_NAME monobitmap)
 set(CPACK_PACKAGE_VENDOR "the monobitmap authors")
 set(CPACK_PACKAGE_CONTACT "the monobitmap authors <monobitmap@example.org>")
@@ -26,16 +25,20 @@ set(CPACK_MONO_GIT "${GIT_EXECUTABLE}")
 set(CPACK_MONO_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 
-# Every cpack run puts the sums of the packages it made in SHA256SUMS, in the form
-# `sha256sum -c` reads (cmake/package_sums.cmake).
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_sums.cmake)
-set(MONO_PACKAGE_DIRECTORY "" CACHE PATH "Folder cpack makes the packages in (the build folder when empty)")
-if(MONO_PACKAGE_DIRECTORY)
-  set(CPACK_PACKAGE_DIRECTORY ${MONO_PACKAGE_DIRECTORY})
+# The release build (cmake/release.cmake) gives each of its builds the folder of the
+# release, MONO_RELEASE_FOLDER: every cpack run copies the packages it made there, and the
+# release build's own run, the last, then writes SHA256SUMS over every release file
+# (cmake/release_files.cmake).
+set(MONO_RELEASE_FOLDER "" CACHE PATH "Folder of the release, which cpack copies its packages to (none when empty)")
+if(MONO_RELEASE_FOLDER)
+  set(CPACK_MONO_RELEASE_FOLDER ${MONO_RELEASE_FOLDER})
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/release_files.cmake)
 endif()
 
+# monobitmap-<version>-<system>-<processor>, or the name a release target gives.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" mono_package_system)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${mono_package_system})
+set(MONO_PACKAGE_SYSTEM ${mono_package_system} CACHE STRING "The system and processor in the package's file name")
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${MONO_PACKAGE_SYSTEM})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# SHA256SUMS in the release's folder lists every release file with its sum, and the folder
+# holds those files, SHA256SUMS and nothing else: `sha256sum -c` checks them, as a user
+# checks a download.
+#
+#   sums.sh FOLDER NAME...     NAME: every file the release must hold
+set -uo pipefail
+folder=$1
+shift
+cd "$folder" || exit 1
+sha256sum --strict -c SHA256SUMS || exit 1
+expected=$(printf '%s\n' "$@" | sort)
+listed=$(sed 's/^[0-9a-f]\{64\}  //' SHA256SUMS | sort)
+held=$(find . -maxdepth 1 -type f ! -name SHA256SUMS | sed 's|^\./||' | sort)
+status=0
+if [ "$listed" != "$expected" ]; then
+  echo "FAIL: SHA256SUMS does not list the release's files (- release, + SHA256SUMS):"
+  diff <(echo "$expected") <(echo "$listed")
+  status=1
+fi
+if [ "$held" != "$expected" ]; then
+  echo "FAIL: $folder holds other files than the release's (- release, + folder):"
+  diff <(echo "$expected") <(echo "$held")
+  status=1
+fi
+exit $status
