@@ -30,14 +30,14 @@ targets=$(grep -v '^#' "$table" | awk -F'|' 'NF > 1 {
 rows=$(grep -E '^\| `monobitmap-VERSION-(linux|windows)-' "$readme" | awk -F'|' '{
   match($2, /monobitmap-VERSION-(linux|windows)-[^`]*/)
   file = substr($2, RSTART + length("monobitmap-VERSION-"), RLENGTH - length("monobitmap-VERSION-"))
-  system = file; sub(/-.*/, "", system)
-  rest = substr(file, length(system) + 2)
+  kind = file; sub(/-.*/, "", kind)
+  rest = substr(file, length(kind) + 2)
   if (rest ~ /\.tar\.gz$/) { ext = "tar.gz"; name = substr(rest, 1, length(rest) - 7) }
   else { ext = "zip"; name = substr(rest, 1, length(rest) - 4) }
   uname = ""
   cell = $(NF - 1)
   while (match(cell, /`[^`]+`/)) { uname = uname (uname == "" ? "" : " ") substr(cell, RSTART + 1, RLENGTH - 2); cell = substr(cell, RSTART + RLENGTH) }
-  print system, name, ext, uname }')
+  print kind, name, ext, uname }')
 
 if [ "$(sort <<<"$rows")" != "$(sort <<<"$targets")" ]; then
   fail "the README's table of release files is not the table of targets (- table, + README):"
