@@ -2,6 +2,13 @@
 
 #include <clocale>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 void SetUpConsole() {
 #if defined(_WIN32)
   // In a locale other than "C", the C runtime turns the bytes of a text-mode stream
@@ -11,5 +18,16 @@ void SetUpConsole() {
   // runtime widens it to U+00DB. Only LC_CTYPE changes: numbers print as before. Should
   // the runtime refuse, output stays as in the "C" locale.
   (void)std::setlocale(LC_CTYPE, ".437");
+#endif
+}
+
+bool OutputIsTerminal() {
+#if defined(_WIN32)
+  // Only a console has a console mode; a file, a pipe and the NUL device have none.
+  DWORD mode = 0;
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode) != 0;
+#else
+  return isatty(STDOUT_FILENO) == 1;
 #endif
 }

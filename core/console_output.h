@@ -8,3 +8,8 @@
 // drawing and the listing hand it blocks of 64 KiB. Call it first thing in main,
 // before anything is printed.
 void SetUpConsole();
+
+// Whether standard output is a terminal: on POSIX systems a terminal device, on Windows
+// a console (the NUL device, which the C runtime also calls a terminal, is none). Output
+// to a file or a pipe is neither.
+bool OutputIsTerminal();

@@ -16,12 +16,14 @@ constexpr const char* InputPath = "intelww4.bmp";
 constexpr int kFailure = -1;
 constexpr int kCloseFailure = -2;
 
-// Prints a message that ends without a line break and leaves it standing on the
-// console until the user answers with one character (or input ends).
+// Prints a message that ends without a line break. On a console it leaves the message
+// standing until the user answers with one character (or input ends): a console window
+// that a program opened closes when the program ends. Written to a file or a pipe, the
+// message stays there, and a wait would only make the run look hung.
 int FailAndWait(const char* message, int status) {
   std::printf("%s", message);
   (void)std::fflush(stdout);
-  (void)std::getchar();  // any key, or the end of input, ends the wait
+  if (OutputIsTerminal()) (void)std::getchar();  // any key, or the end of input, ends the wait
   return status;
 }
 

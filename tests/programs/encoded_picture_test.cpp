@@ -397,7 +397,6 @@ TEST_P(Encoded, LookPrintsTheReferenceReading) {
   const EncodedFile& entry = GetParam();
   const std::array<Colour, 2> palette = Palette();
   Program look(kMonolook, folder_.Path());
-  look.Send("\n");  // the key it waits for after a refusal
   const RunResult r = look.Finish(kTimeoutSeconds);
   ASSERT_FALSE(r.timedOut) << entry.file << ": monolook hung";
   EXPECT_EQ(r.status, 0) << entry.file;

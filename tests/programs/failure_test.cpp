@@ -40,7 +40,8 @@ TEST(AllocationFailure, InspectorPrintsTheReportThenTheMessageWithoutWaiting) {
   SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, LargePicture());
-  Program look(kMonolook, folder.Path(), NoMemory());
+  // On the terminal, where monolook waits for a key after its other messages.
+  Program look({kMonolook}, folder.Path(), Streams::Terminal, NoMemory());
   const bool ended = look.EndsWithin(10);  // input stays open: a wait would keep it running
   const RunResult r = look.Finish(10);
   EXPECT_TRUE(ended) << "no key is awaited after an allocation failure";
@@ -87,9 +88,10 @@ TEST(CloseFailure, InspectorPrintsEverythingThenWaits) {
   SKIP_UNLESS_PRELOADABLE();
   TempFolder folder;
   folder.Write(kImage, Sample());
-  Program look(kMonolook, folder.Path(), CloseFails());
-  EXPECT_TRUE(look.WaitsAfter(look_text::kNotClosed, 10)) << "waits for a key after the message";
-  look.Send("x");
+  Program look({kMonolook}, folder.Path(), Streams::Terminal, CloseFails());
+  EXPECT_TRUE(look.WaitsAfter(look_text::kNotClosed, 10)) << "waits for a key after the message on the terminal";
+  look.Send("\r");
+  EXPECT_TRUE(look.EndsWithin(10)) << "still waiting after Enter";
   const RunResult r = look.Finish(10);
   const std::string& out = r.out;
   const std::string tail = reference::Drawing(Sample(), kBlock) + look_text::kAuthor + look_text::kNotClosed;

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "inspection.h"
@@ -24,39 +27,89 @@ RunResult LookAt(const Bytes& file, const std::string& input = "") {
   return RunProgram(kMonolook, folder.Path(), input);
 }
 
-TEST(Inspector, WithoutTheFileWaitsForAKeyAndFails) {
-  TempFolder folder;
-  Program look(kMonolook, folder.Path());
-  EXPECT_TRUE(look.WaitsAfter(kCannotOpen, 10)) << "the message stays until a key is pressed";
-  look.Send("x");
-  const RunResult r = look.Finish(10);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.out, kCannotOpen);
-  EXPECT_EQ(r.status, 255);
+// A run must end within this; monolook needs milliseconds, wine may need a second or two.
+constexpr int kTimeoutSeconds = 10;
+
+// What a user types to answer the wait: Enter. A Windows console reads a whole line, and
+// wine's console shows the line end it echoes.
+constexpr const char* kEnter = "\r";
+const std::string kEnterEchoed = kWindowsPrograms ? "\n" : "";
+
+// A failure after which monolook leaves its message for the user.
+struct FailureCase {
+  std::string name;
+  bool picture;       // a picture is there (else none: the open fails)
+  Bytes file;         // the picture
+  std::string shown;  // what monolook must print: the report when the headers allow it, then the message
+};
+
+std::vector<FailureCase> Failures() {
+  Bytes eightBits = BmpOfArt({"#.#", ".#."});
+  PutLe16(eightBits, 28, 8);  // eight bits per pixel: refused after the header report
+  Bytes cut = BmpOfArt({"#.#.#.#.#", ".#.#.#.#."});
+  cut.resize(cut.size() - 1);
+  return {
+      {"no_picture", false, {}, kCannotOpen},
+      {"eight_bits_per_pixel", true, eightBits, Report(eightBits) + kNotMonochrome},
+      {"pixels_cut_short", true, cut, Report(cut) + kDamaged},
+  };
 }
 
-// Standard output is fully buffered, so text printed before the wait reaches the
-// console only if it is flushed before the program starts waiting for the key.
-TEST(Inspector, TheMessageStandsOnTheConsoleWhileItWaits) {
-  Bytes file = BmpOfArt({"#.#", ".#."});
-  PutLe16(file, 28, 8);  // eight bits per pixel: refused after the header report
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+// Where monolook's standard output goes, and how a wait, if there is one, is answered.
+struct OutputCase {
+  std::string name;
+  Streams streams;
+  bool waits;       // it waits for a key: output is on the terminal
+  bool inputEnds;   // the wait is ended by the end of input (the terminal hung up), not by Enter
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class MessageOutput : public testing::TestWithParam<std::tuple<FailureCase, OutputCase>> {};
+
+// The message stands on the terminal until a key is pressed or input ends: standard output
+// is fully buffered, so the message reaches the terminal only if it is flushed before the
+// wait. Written to a file or a pipe, the message is there at once and monolook ends
+// without a wait, though its input is a terminal: nothing there would show it, and the
+// run would only look hung (`monolook > out.txt`, `monolook | less`).
+TEST_P(MessageOutput, WaitsOnlyOnATerminal) {
+  const auto& [failure, output] = GetParam();
   TempFolder folder;
-  folder.Write(kImage, file);
-  const std::string expected = Report(file) + kNotMonochrome;
-  Program look(kMonolook, folder.Path());
-  EXPECT_TRUE(look.WaitsAfter(expected, 10)) << "everything is on the console, and it waits for a key";
-  look.Send("x");
-  const RunResult r = look.Finish(10);
+  if (failure.picture) folder.Write(kImage, failure.file);
+  Program look({kMonolook}, folder.Path(), output.streams);
+  std::string expected = failure.shown;
+  if (output.waits) {
+    EXPECT_TRUE(look.WaitsAfter(failure.shown, kTimeoutSeconds)) << "the message does not stand until a key";
+    if (output.inputEnds) {
+      look.CloseInput();
+    } else {
+      look.Send(kEnter);
+      expected += kEnterEchoed;
+    }
+    EXPECT_TRUE(look.EndsWithin(kTimeoutSeconds)) << "still waiting after " << (output.inputEnds ? "input ended" : "Enter");
+  } else {
+    EXPECT_TRUE(look.EndsWithin(kTimeoutSeconds)) << "waits for a key though its output is not a terminal";
+  }
+  const RunResult r = look.Finish(kTimeoutSeconds);
+  EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(look.Screen(), "") << "the terminal shows something though output goes elsewhere";
 }
 
-TEST(Inspector, WithoutTheFileAtEndOfInputEndsAtOnce) {
-  TempFolder folder;
-  const RunResult r = RunProgram(kMonolook, folder.Path());
-  EXPECT_EQ(r.out, kCannotOpen);
-  EXPECT_EQ(r.status, 255);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MessageOutput,
+    testing::Combine(testing::ValuesIn(Failures()),
+                     testing::Values(OutputCase{"output_to_a_file", Streams::TerminalThenFile, false, false},
+                                     OutputCase{"output_to_a_pipe", Streams::TerminalThenPipe, false, false},
+                                     OutputCase{"output_on_the_terminal", Streams::Terminal, true, false},
+                                     OutputCase{"output_on_the_terminal_until_input_ends", Streams::Terminal,
+                                                true, true})),
+    [](const testing::TestParamInfo<std::tuple<FailureCase, OutputCase>>& info) {
+      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(Inspector, AFolderInPlaceOfTheFileCannotBeOpened) {
   TempFolder folder;
@@ -128,6 +181,8 @@ TEST(Inspector, TopDownAndFortyWidePictures) {
   }
 }
 
+// Each refused file on the terminal: the report when the headers allow it, the message,
+// and the wait for a key.
 TEST(Inspector, RefusedFilesShowTheReportWhenTheyCanThenWait) {
   const Bytes good = BmpOfArt({"#.#.#.#.#", ".#.#.#.#."});
   Bytes eightBits = good;
@@ -159,12 +214,13 @@ TEST(Inspector, RefusedFilesShowTheReportWhenTheyCanThenWait) {
   for (const Case& c : cases) {
     TempFolder folder;
     folder.Write(kImage, c.file);
-    Program look(kMonolook, folder.Path());
+    Program look({kMonolook}, folder.Path(), Streams::Terminal);
     const std::string expected = (c.report ? Report(c.file) : std::string()) + c.message;
-    EXPECT_TRUE(look.WaitsAfter(expected, 10)) << c.what << ": waits for a key after its message";
-    look.Send("\n");
-    const RunResult r = look.Finish(10);
-    EXPECT_EQ(r.out, expected) << c.what;
+    EXPECT_TRUE(look.WaitsAfter(expected, kTimeoutSeconds)) << c.what << ": waits for a key after its message";
+    look.Send(kEnter);
+    EXPECT_TRUE(look.EndsWithin(kTimeoutSeconds)) << c.what << ": still waiting after Enter";
+    const RunResult r = look.Finish(kTimeoutSeconds);
+    EXPECT_EQ(r.out, expected + kEnterEchoed) << c.what;
     EXPECT_EQ(r.status, 255) << c.what;
   }
 }

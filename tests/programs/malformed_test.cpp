@@ -1,8 +1,8 @@
 // Malformed files, end to end on both programs: every case is a file (or what
 // stands in its place) and the outcome it must have, worked out from what the file
 // is. A file that can be drawn ends with status 0 and its picture; any other gets
-// its message and status 255. monolook, which waits for a key after a refusal, is
-// given one ("\n"), and every run is bounded by the runner's timeout.
+// its message and status 255. Output goes to a pipe, where monolook does not wait for a
+// key after a refusal, and every run is bounded by the runner's timeout.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -326,10 +326,9 @@ std::string Expected(Which which, const MalformedCase& c) {
   return {};
 }
 
-// Runs the program in `folder`, answering monolook's wait with a key.
+// Runs the program in `folder`, its output a pipe: monolook does not wait for a key.
 RunResult RunIn(const std::filesystem::path& folder, const std::string& executable, const Identity* as = nullptr) {
   Program program(executable, folder, {}, as);
-  program.Send("\n");
   return program.Finish(kTimeoutSeconds);
 }
 
@@ -486,7 +485,7 @@ void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
 class InPlaceOfThePicture : public testing::TestWithParam<std::tuple<NotAFileCase, Which>> {};
 
 // The program ends within a second with the message for a file that cannot be opened
-// or read, and status 255; monolook's wait for a key is answered at once.
+// or read, and status 255; its output is a pipe, so monolook does not wait for a key.
 TEST_P(InPlaceOfThePicture, EndsAtOnceUnread) {
   SKIP_FOR_WINDOWS_PROGRAMS("no Windows folder holds a FIFO, a terminal, a socket or a device file");
   const auto& [c, which] = GetParam();
@@ -494,7 +493,6 @@ TEST_P(InPlaceOfThePicture, EndsAtOnceUnread) {
   const std::unique_ptr<NotAFile> thing = c.make(folder.Path() / kImage);
   ASSERT_NE(thing, nullptr) << "cannot make " << c.name << ": " << std::strerror(errno);
   Program program(Executable(which), folder.Path());
-  program.Send("\n");
   const bool ended = program.EndsWithin(1);
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_TRUE(ended) << "still running after a second: it waits on the " << c.name;

@@ -88,7 +88,6 @@ TEST_P(Memcheck, FailsCleanly) {
                    "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
                    "--track-fds=yes", "--log-file=" + logPath.string(), c.program},
                   folder.Path());
-  program.Send("\n");  // the key monolook waits for
   const RunResult r = program.Finish(120);
   std::ifstream logFile(logPath);
   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());

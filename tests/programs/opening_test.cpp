@@ -135,7 +135,6 @@ TEST_P(OpeningThePicture, FifoWriterGoesOnWaiting) {
   ASSERT_FALSE(writer.Opened(200)) << "the writer's open returned before any reader came";
 
   Program program(Executable(which), folder.Path());
-  program.Send("\n");
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_EQ(r.out, CannotOpen(which));
   EXPECT_EQ(r.status, 255);
@@ -269,7 +268,8 @@ TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
   TempFolder folder;
   folder.Write(kImage, Sample());
   const std::filesystem::path picture = std::filesystem::canonical(folder.Path() / kImage);
-  Program program(Executable(which), folder.Path(), WithShim("MONO_FAIL_PICTURE_READ", "1"));
+  // On the terminal, where monolook waits for its key.
+  Program program({Executable(which)}, folder.Path(), Streams::Terminal, WithShim("MONO_FAIL_PICTURE_READ", "1"));
   if (which == Which::Look) {
     EXPECT_TRUE(program.WaitsAfter(look_text::kCannotOpen, kTimeoutSeconds)) << "no wait after the open message";
     const std::vector<std::filesystem::path> open = OpenFiles(program.Pid());
@@ -277,8 +277,10 @@ TEST_P(OpeningThePicture, ReadErrorGivesTheOpenMessage) {
     for (const std::filesystem::path& file : open) {
       EXPECT_NE(file, picture) << "the picture is still open while monolook waits for its key";
     }
-    program.Send("\n");
+    program.Send("\r");
   }
+  // It ends before the terminal is hung up, which would lose what it has yet to write.
+  EXPECT_TRUE(program.EndsWithin(kTimeoutSeconds)) << "still running" << (which == Which::Look ? " after Enter" : "");
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_EQ(r.out, CannotOpen(which));
   EXPECT_EQ(r.status, 255);
@@ -305,7 +307,6 @@ TEST_P(SwappedAfterTheLook, IsNotRead) {
   TempFolder folder;
   folder.Write(kImage, Sample());
   Program program(Executable(which), folder.Path(), WithShim("MONO_SWAP_ON_OPEN", swap.kind.c_str()));
-  program.Send("\n");
   const bool ended = program.EndsWithin(5);
   const RunResult r = program.Finish(kTimeoutSeconds);
   EXPECT_TRUE(ended) << "still running after 5 seconds: it waits on the " << swap.kind;
@@ -356,7 +357,6 @@ TEST_P(ReachedThroughLinks, IsOpenedAsItsTarget) {
   }
 
   Program program(Executable(which), folder.Path());
-  program.Send("\n");  // monolook's key after the open message
   const RunResult r = program.Finish(kTimeoutSeconds);
   if (chain.drawn) {
     EXPECT_EQ(which == Which::Look ? inspection::Masked(r.out) : r.out, SampleDrawn(which));

@@ -45,7 +45,20 @@ inline constexpr Identity kNobody{65534, 65534};
 // A program and its arguments.
 using Command = std::vector<std::string>;
 
-// One run of a program whose standard input is a pipe the test holds.
+// Where a program's standard input, output and error lead.
+enum class Streams {
+  // Input a pipe the test writes; output and error one pipe the test reads.
+  Pipes,
+  // All three a pseudo-terminal the test opens, the program's controlling terminal, in
+  // raw mode: output arrives byte for byte as written, and input is not echoed.
+  Terminal,
+  // Input and error that terminal; output a pipe the test reads.
+  TerminalThenPipe,
+  // Input and error that terminal; output a file of the test's, read back as it grows.
+  TerminalThenFile,
+};
+
+// One run of a program whose standard input is a pipe or a terminal the test holds.
 class Program {
  public:
   // With `as`, the program runs as that user and group, with no supplementary groups
@@ -56,6 +69,11 @@ class Program {
       : Program(Command{executable}, folder, env, as) {}
   Program(const Command& command, const std::filesystem::path& folder, const Environment& env = {},
           const Identity* as = nullptr, std::size_t stackBytes = 0);
+  // A run whose streams lead as `streams` says. On a terminal, Send types on it, and
+  // CloseInput hangs it up: the program, which ignores the hangup signal, reads the end of
+  // its input, and whatever it writes to the terminal afterwards is lost.
+  Program(const Command& command, const std::filesystem::path& folder, Streams streams,
+          const Environment& env = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -77,13 +95,27 @@ class Program {
   RunResult Finish(int seconds = 60);
   // The program's process id (in a cross build, that of the emulator running it).
   pid_t Pid() const { return pid_; }
+  // What reached the terminal while output went to a pipe or a file (TerminalThenPipe,
+  // TerminalThenFile): the program's standard error, and anything its launcher wrote there.
+  const std::string& Screen() const { return screen_; }
 
  private:
+  void Start(const Command& command, const std::filesystem::path& folder, const Environment& env,
+             const Identity* as, std::size_t stackBytes, Streams streams);
   bool Pump(int milliseconds);  // true once the program has ended
+  void ReadFileOutput();        // adds what the output file gained to out_
+  void ReadScreen();            // adds to screen_ what the terminal holds now, without waiting
   void Append(const char* bytes, std::size_t count);  // adds what the program printed to out_
+  void AppendText(const char* bytes, std::size_t count);  // adds text to out_, a Windows program's CR LF as "\n"
+  void OutputEnded();           // output_ has ended: closes it
   pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
+  int input_ = -1;     // what Send writes to: a pipe, or the terminal's master side
+  int output_ = -1;    // what output is read from: a pipe, the terminal or the output file
+  int screenIn_ = -1;  // the terminal, when output goes elsewhere
+  bool outputIsFile_ = false;
+  bool consoleDrawn_ = false;  // output is what wine's console drew on the terminal, kept whole in drawn_
+  std::string drawn_;
+  std::string screen_;
   bool ended_ = false;
   int status_ = -1;
   std::string out_;
