@@ -21,6 +21,10 @@
 # -fstack-clash-protection; none, the table says the compiler emits no probe for the
 # target, and none is given it, so that nothing claims a protection the programs lack.
 #
+# The programs hold the code of the C library they were linked with: the build must link
+# them again when its libc.a changes (a new libc6-dev), or an incremental build would
+# package the old code. ninja's account of the build says what they are linked from.
+#
 # A Windows program must be of the table's PE format and import only KERNEL32.dll and
 # msvcrt.dll, so it runs on Windows alone, without the compiler's DLLs.
 set -uo pipefail
@@ -76,6 +80,9 @@ check_linux() {  # check_linux PROGRAM BUILT
   if [ "$(readelf -nW "$exe" | sed -n 's/^ *Build ID: //p')" != "$(readelf -nW "$built" | sed -n 's/^ *Build ID: //p')" ]; then
     fail "$name is not $built stripped (its build ID differs)"
     return
+  fi
+  if ! ninja -C "$(dirname "$(dirname "$built")")" -t query "bin/$name" 2>/dev/null | grep -Eq '^ *\| .*/libc\.a$'; then
+    fail "$name is not linked again when libc.a changes: the build does not name it among the programs' inputs"
   fi
   calls=$(protected_functions "$built")
   if ! grep -qx '<main>:' <<<"$calls" || ! grep -q '^<_Z11ReadHeaders' <<<"$calls"; then
