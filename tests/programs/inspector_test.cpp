@@ -75,7 +75,8 @@ class MessageOutput : public testing::TestWithParam<std::tuple<FailureCase, Outp
 // without a wait, though its input is a terminal: nothing there would show it, and the
 // run would only look hung (`monolook > out.txt`, `monolook | less`).
 TEST_P(MessageOutput, WaitsOnlyOnATerminal) {
-  const auto& [failure, output] = GetParam();
+  const FailureCase& failure = std::get<0>(GetParam());
+  const OutputCase& output = std::get<1>(GetParam());
   TempFolder folder;
   if (failure.picture) folder.Write(kImage, failure.file);
   Program look({kMonolook}, folder.Path(), output.streams);

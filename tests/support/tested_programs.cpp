@@ -9,7 +9,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "MONO_TESTED_PROGRAMS: %s\n", why.c_str());
+  (void)std::fprintf(stderr, "MONO_TESTED_PROGRAMS: %s\n", why.c_str());
   std::exit(2);
 }
 
