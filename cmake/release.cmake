@@ -89,6 +89,20 @@ foreach(id IN LISTS MONO_RELEASE_TARGETS)
     message(FATAL_ERROR "packaging/release-targets.txt: ${id}'s system is neither linux nor windows")
   endif()
   list(APPEND CPACK_MONO_RELEASE_FILES ${mono_${id}_file})
+  # A build keeps the compiler it was first configured with: its toolchain file names
+  # TRIPLET-g++, but CMake finds a build's compiler once, and configuring it again with
+  # another MONO_TRIPLET would build the old triplet's programs under the new line of the
+  # table. A target whose triplet is not the one its build was made for (as recorded
+  # beside its steps) is built again from nothing.
+  set(record ${PROJECT_BINARY_DIR}/${id}-steps/triplet)
+  set(built_for "")
+  if(EXISTS ${record})
+    file(READ ${record} built_for)
+  endif()
+  if(NOT built_for STREQUAL mono_${id}_triplet)
+    file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/${id} ${PROJECT_BINARY_DIR}/${id}-steps)
+    file(WRITE ${record} ${mono_${id}_triplet})
+  endif()
   # One build at a time (the console pool), after this build's own programs, so that no
   # more compilers run at once than the build's parallel level allows. Its cpack run copies
   # its package into the release's folder.

@@ -20,6 +20,8 @@
 # commands of the build (BUILT's folder): probes, every one compiles with
 # -fstack-clash-protection; none, the table says the compiler emits no probe for the
 # target, and none is given it, so that nothing claims a protection the programs lack.
+# Every compile command of the build, of either system, runs TRIPLET-g++: the table's
+# compiler built the programs, not the one of a triplet the table named before.
 #
 # The programs hold the code of the C library they were linked with: the build must link
 # them again when its libc.a changes (a new libc6-dev), or an incremental build would
@@ -103,6 +105,13 @@ check_clash() {  # check_clash COMPILE_COMMANDS
   echo "stack clash protection: $clash ($with compile commands give it, $without do not)"
 }
 
+check_compiler() {  # check_compiler COMPILE_COMMANDS
+  local compilers
+  compilers=$(sed -n 's/^ *"command": "\([^ "]*\).*/\1/p' "$1" | xargs -r -n1 basename | sort -u)
+  [ "$compilers" = "$triplet-g++" ] || fail "the build's compile commands run ${compilers:-nothing}, not $triplet-g++"
+  echo "compiler: $(echo $compilers) ($(grep -c '"command":' "$1") compile commands)"
+}
+
 for program in monolook monosketch; do
   if [ "$system" = windows ]; then
     check_windows "$folder/$program.exe"
@@ -110,6 +119,7 @@ for program in monolook monosketch; do
     check_linux "$folder/$program" "$built/$program"
   fi
 done
+check_compiler "$(dirname "$built")/compile_commands.json"
 [ "$system" = windows ] || check_clash "$(dirname "$built")/compile_commands.json"
 if ((failures > 0)); then
   echo "$failures check(s) failed"
