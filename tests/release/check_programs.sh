@@ -57,7 +57,7 @@ protected_functions() {
 }
 
 check_linux() {  # check_linux PROGRAM BUILT
-  local exe=$1 built=$2 name header segments dynamic calls
+  local exe=$1 built=$2 name header segments dynamic calls inputs
   name=$(basename "$exe")
   header=$(readelf -hW "$exe")
   segments=$(readelf -lW "$exe")
@@ -83,7 +83,10 @@ check_linux() {  # check_linux PROGRAM BUILT
     fail "$name is not $built stripped (its build ID differs)"
     return
   fi
-  if ! ninja -C "$(dirname "$(dirname "$built")")" -t query "bin/$name" 2>/dev/null | grep -Eq '^ *\| .*/libc\.a$'; then
+  # The account is read whole before it is searched: grep -q would stop at the first match,
+  # and ninja, writing on into a closed pipe, would fail the pipeline.
+  inputs=$(ninja -C "$(dirname "$(dirname "$built")")" -t query "bin/$name" 2>/dev/null)
+  if ! grep -Eq '^ *\| .*/libc\.a$' <<<"$inputs"; then
     fail "$name is not linked again when libc.a changes: the build does not name it among the programs' inputs"
   fi
   calls=$(protected_functions "$built")

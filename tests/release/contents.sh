@@ -63,7 +63,8 @@ case "$id" in
 esac
 if [ "$id" = deb ]; then
   [ "$(man -w monolook 2>/dev/null)" = /usr/share/man/man1/monolook.1.gz ] || fail "man -w monolook does not find the installed page"
-  MANWIDTH=80 man monolook 2>/dev/null | grep -q '^MONOLOOK(1)' || fail "man monolook does not show the installed page"
+  page=$(MANWIDTH=80 man monolook 2>/dev/null)
+  grep -q '^MONOLOOK(1)' <<<"$page" || fail "man monolook does not show the installed page"
 fi
 
 if ((failures > 0)); then
