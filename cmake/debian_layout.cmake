@@ -1,22 +1,15 @@
-# The files of the Debian package: the programs, their manual pages compressed with
-# `gzip -9n` (no name or time stamp inside, so every build gives the same bytes),
-# and in share/doc/monobitmap the copyright in the machine-readable format, the changelog
-# and the README, compressed the same way, and the sample picture in examples/, to try the
-# programs on right after installing.
+# The files of a Linux tarball, in the layout of the Debian package (which debhelper makes
+# from debian/): the programs, their manual pages compressed with `gzip -9n` (no name or time
+# stamp inside, so every build gives the same bytes), and in share/doc/monobitmap the
+# copyright in the machine-readable format, the changelog and the README, compressed the
+# same way, and the sample picture in examples/, to try the programs on right after
+# unpacking.
 find_program(MONO_GZIP gzip REQUIRED)
-
-# The changelog's newest entry is the release being packaged: its version must be
-# project()'s, so that a new version is not packaged under the last one's entry.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog mono_changelog_top LIMIT_COUNT 1)
-if(NOT mono_changelog_top MATCHES "^monobitmap \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog's newest entry is not version ${PROJECT_VERSION} "
-                      "(project() in CMakeLists.txt): add an entry for it")
-endif()
 
 set(mono_packaged_dir ${PROJECT_BINARY_DIR}/packaged)
 set(mono_gzipped)
 foreach(source IN ITEMS ${MONO_MAN_DIR}/monolook.1 ${MONO_MAN_DIR}/monosketch.1
-                        ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/README.md)
+                        ${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_SOURCE_DIR}/README.md)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${mono_packaged_dir}/${name}.gz
@@ -45,7 +38,7 @@ install(CODE "
   endif()")
 install(FILES ${mono_packaged_dir}/monolook.1.gz ${mono_packaged_dir}/monosketch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 PERMISSIONS ${mono_file_permissions})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${mono_packaged_dir}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${mono_packaged_dir}/changelog.gz
               ${mono_packaged_dir}/README.md.gz
         DESTINATION ${mono_doc_dir} PERMISSIONS ${mono_file_permissions})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/intelww4.bmp

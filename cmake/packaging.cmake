@@ -1,17 +1,9 @@
-# CPack: the Debian package on Linux, a .tar.gz of the same files with static programs
-# from a MONO_STATIC build, a zip of the Windows programs from a Windows build.
-# `cmake --workflow --preset release` makes them all (cmake/release.cmake). The packages
-# land in the build folder.
+# CPack: a .tar.gz of the Debian package's files with static programs from a MONO_STATIC
+# build, a zip of the Windows programs from a Windows build. The Debian packages are built by
+# dpkg-buildpackage (debian/). `cmake --workflow --preset release` makes them all
+# (cmake/release.cmake). The packages land in the build folder.
 set(CPACK_PACKAGE_NAME monobitmap)
 set(CPACK_PACKAGE_VENDOR "the monobitmap authors")
-set(CPACK_PACKAGE_CONTACT "the monobitmap authors <monobitmap@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show a one-bit BMP picture as character art on a console")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Two small console programs that draw the monochrome BMP picture intelww4.bmp
-of the working directory on a text console, one character per pixel and one
-line per pixel row. monolook reports the BMP header fields, lists the pixel
-bytes in hexadecimal and draws the picture with full blocks; monosketch draws
-it with @ characters and prints nothing else.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -26,8 +18,7 @@ set(CPACK_MONO_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 
 # The release build (cmake/release.cmake) gives each of its builds the folder of the
-# release, MONO_RELEASE_FOLDER: every cpack run copies the packages it made there, and the
-# release build's own run, the last, then writes SHA256SUMS over every release file
+# release, MONO_RELEASE_FOLDER: every cpack run copies the packages it made there
 # (cmake/release_files.cmake).
 set(MONO_RELEASE_FOLDER "" CACHE PATH "Folder of the release, which cpack copies its packages to (none when empty)")
 if(MONO_RELEASE_FOLDER)
@@ -42,22 +33,12 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${MONO_PACK
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(MONO_STATIC)
+else()
   # monobitmap-<version>-linux-<processor>.tar.gz: the files of the Debian package, in
-  # monobitmap-<version>-linux-<processor>/usr/, with programs that need no library.
+  # monobitmap-<version>-linux-<processor>/usr/, with programs that need no library when
+  # built with MONO_STATIC.
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-else()
-  # Debian's programs are linked dynamically, against the system's libc6, as its policy
-  # asks: the tarballs hold the static ones.
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  # monobitmap_<version>_<architecture>.deb
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The dependencies are those dpkg-shlibdeps (package dpkg-dev) finds in the programs.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
 include(CPack)

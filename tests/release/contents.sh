@@ -3,15 +3,16 @@
 #
 #   contents.sh ID FILE ROOT SOURCE_DIR
 #
-# ID is deb (the Debian package), linux-NAME (a tarball) or windows-NAME (a zip); ROOT is
-# where its files are once installed (/) or unpacked (the tarball's or zip's top folder).
+# ID is debianN-ARCH (a Debian package installed in a Debian N system), linux-NAME (a
+# tarball) or windows-NAME (a zip); ROOT is where its files are once installed (the system's
+# root) or unpacked (the tarball's or zip's top folder).
 # A Linux package holds the two programs, their manual pages compressed, and in
 # usr/share/doc/monobitmap the copyright, the changelog and the README compressed, and the
 # sample picture in examples/; a tarball holds them below its top folder, the same for
 # every processor, and nothing beside that folder. A zip holds the two programs, the
 # README, the licence and the sample picture in its top folder. The README and the sample
 # are the project's own, byte for byte; so is the licence. Once the Debian package is
-# installed, man finds its manual page.
+# installed, man finds its manual page there.
 set -uo pipefail
 id=$1 file=$2 root=$3 source=$4
 
@@ -35,7 +36,9 @@ case "$id" in
     expected=$(printf '%s\n' usr/bin/monolook usr/bin/monosketch usr/share/man/man1/monolook.1.gz \
       usr/share/man/man1/monosketch.1.gz $doc/copyright $doc/changelog.gz $doc/README.md.gz \
       $doc/examples/intelww4.bmp | sort)
-    if [ "$id" = deb ]; then
+    if [[ "$id" == debian* ]]; then
+      # and lintian's overrides, with the reason for each.
+      expected=$(printf '%s\n' "$expected" usr/share/lintian/overrides/monobitmap | sort)
       listed=$(dpkg-deb --fsys-tarfile "$file" | tar -t | sed -n 's|^\./||; /[^/]$/p' | sort)
       outside=0
     else
@@ -61,9 +64,10 @@ case "$id" in
     same "$doc/examples/intelww4.bmp" "$source/samples/intelww4.bmp" "$root/$doc/examples/intelww4.bmp"
     ;;
 esac
-if [ "$id" = deb ]; then
-  [ "$(man -w monolook 2>/dev/null)" = /usr/share/man/man1/monolook.1.gz ] || fail "man -w monolook does not find the installed page"
-  page=$(MANWIDTH=80 man monolook 2>/dev/null)
+if [[ "$id" == debian* ]]; then
+  [ "$(man -M "$root/usr/share/man" -w monolook 2>/dev/null)" = "$root/usr/share/man/man1/monolook.1.gz" ] ||
+    fail "man -w monolook does not find the installed page"
+  page=$(MANWIDTH=80 man -M "$root/usr/share/man" monolook 2>/dev/null)
   grep -q '^MONOLOOK(1)' <<<"$page" || fail "man monolook does not show the installed page"
 fi
 

@@ -38,10 +38,13 @@ inline constexpr const char* kNeedsPreloading =
     "it needs a library preloaded into the program, which a Windows program does not load";
 inline constexpr const char* kStaticLoadsNothing =
     "it needs a library preloaded into the program, and a static program loads none";
+inline constexpr const char* kLauncherWouldLoadIt =
+    "it needs a library preloaded into the program, and the launcher (qemu-user) would load it instead";
 // Skips a case that preloads the failure shim where the shim cannot reach the programs.
 #define SKIP_UNLESS_PRELOADABLE()                                                      \
   if (kWindowsPrograms) GTEST_SKIP() << "not for the Windows programs: " << kNeedsPreloading; \
-  else if (Tested().isStatic) GTEST_SKIP() << "not for static programs: " << kStaticLoadsNothing
+  else if (Tested().isStatic) GTEST_SKIP() << "not for static programs: " << kStaticLoadsNothing; \
+  else if (!Tested().launcher.empty()) GTEST_SKIP() << "not for programs started by a launcher: " << kLauncherWouldLoadIt
 
 // The programs' pointer size, in bits: the tests' own, unless they test programs built for another.
 inline const std::size_t kProgramBits = Tested().bits;

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# One Debian package of the release, as a user gets it: in a fresh Debian system (a copy of
+# a root made by debian_root.sh), from the release's signed APT repository, with the README's
+# lines run as written. The one thing filled in is the address the release is published at,
+# the line `base=...`: here the repository lies in the system's /srv/monobitmap, a `file:`
+# source. A package of another architecture than the system's is installed through multiarch
+# (dpkg --add-architecture), as monobitmap:ARCH; apt brings that architecture's libraries.
+#
+#   debian_install.sh install SET TARBALL ARCH REPOSITORY README
+#       SET/root: the system, with the package installed by the README's install lines. Every
+#       shared library its programs need belongs to a package its Depends names.
+#   debian_install.sh upgrade-purge SET ARCH NEWER README
+#       The repository replaced by NEWER (a newer version's, NEWER/VERSION), the README's upgrade
+#       line must bring that version, leave no file of the old one that the new one does not
+#       hold, and its programs must draw their sample (draws_its_sample.sh, with
+#       MONO_TESTED_PROGRAMS and BMP_REFERENCE as for the old programs). Then the README's
+#       removing lines purge it, and no file of either version, nor any other file the
+#       package made, may stay: the system holds what it held before the install lines, but
+#       the files of the packages apt brought for it and what apt and dpkg keep of their own.
+#
+# Needs root, for chroot.
+set -uo pipefail
+action=$1 set=$2
+root=$set/root
+here=$(cd "$(dirname "$0")" && pwd)
+[ "$(id -u)" -eq 0 ] || { echo "FAIL: installing in a Debian root takes root (chroot)"; exit 1; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  exit 0
+}
+
+# in_root COMMAND...: runs COMMAND in the system, with a clean environment and no terminal.
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# readme_block README TEXT: the README's first ```sh block that holds TEXT.
+readme_block() {
+  awk -v text="$2" '/^```sh$/ { inside = 1; block = ""; next }
+    inside && /^```$/ { inside = 0; if (index(block, text)) { printf "%s", block; exit } ; next }
+    inside { block = block $0 "\n" }' "$1"
+}
+
+# run_lines WHAT LINES: runs the README's LINES in the system, as a shell script that stops
+# at the first failing command.
+run_lines() {
+  echo "--- the README's $1 lines, as run:"
+  echo "$2"
+  echo "---"
+  in_root bash -e -o pipefail -c "$2" </dev/null
+}
+
+# The package name to give apt: monobitmap, or monobitmap:ARCH for another architecture.
+package_name() {
+  if [ "$1" = "$(in_root dpkg --print-architecture)" ]; then echo monobitmap; else echo "monobitmap:$1"; fi
+}
+
+# The system's files but those apt, dpkg and the tests keep of their own, one a line.
+snapshot() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./run \
+    -o -path ./var/lib/apt -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/dpkg -o -path ./etc/apt \
+    -o -path ./srv/monobitmap -o -path ./etc/ld.so.cache \) -prune -o -print | sed 's|^\.||' | sort)
+}
+
+installed_version() {  # installed_version ARCH: "VERSION ARCH" of the installed package, or nothing
+  in_root dpkg-query -W -f='${db:Status-Status} ${Version} ${Architecture}\n' "monobitmap:$1" 2>/dev/null |
+    sed -n 's/^installed //p'
+}
+
+# The package's files that are no folders, one a line.
+package_files() {
+  local file
+  in_root dpkg-query -L "monobitmap:$1" | while read -r file; do
+    [ -d "$root$file" ] || echo "$file"
+  done | sort
+}
+
+case "$action" in
+  install)
+    tarball=$3 arch=$4 repository=$5 readme=$6
+    [ -s "$tarball" ] || { echo "FAIL: there is no Debian root $tarball: its fixture (release.debianN.root) makes it"; exit 1; }
+    [ -f "$repository/dists/stable/InRelease" ] || { echo "FAIL: there is no signed repository in $repository: its fixture (release.apt.signed) makes it"; exit 1; }
+    rm -rf "$set"
+    mkdir -p "$root"
+    tar -xf "$tarball" -C "$root" || exit 1
+    # No one is at the terminal to answer apt's questions: the user's answer is yes.
+    echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
+    # A system knows its own name, which sudo looks up.
+    echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
+    package=$(package_name "$arch")
+    [ "$package" = monobitmap ] || in_root dpkg --add-architecture "$arch" || exit 1
+    cp -a "$repository" "$root/srv/monobitmap"
+    snapshot >"$set/before.files"
+    in_root dpkg-query -W -f='${binary:Package}\n' | sort >"$set/before.packages"
+    lines=$(readme_block "$readme" 'apt-get install monobitmap')
+    [ -n "$lines" ] || { echo "FAIL: the README has no sh block with apt-get install monobitmap"; exit 1; }
+    [ "$(grep -c '^base=' <<<"$lines")" -eq 1 ] || { echo "FAIL: the README's install lines have no one line base=ADDRESS to fill in"; exit 1; }
+    lines=$(sed 's|^base=.*|base=file:///srv/monobitmap|; s|apt-get install monobitmap$|apt-get install '"$package"'|' <<<"$lines")
+    run_lines install "$lines" || fail "the README's install lines failed"
+    version=$(dpkg-deb -f "$(ls "$repository"/monobitmap_*_"$arch".deb)" Version)
+    [ "$(installed_version "$arch")" = "$version $arch" ] || fail "monobitmap $version for $arch is not installed: $(installed_version "$arch")"
+    package_files "$arch" >"$set/installed.files"
+    echo "installed: $(installed_version "$arch"), $(wc -l <"$set/installed.files") files"
+    # Every library the programs need, found by its name in the folders of its architecture,
+    # belongs to a package the Depends field names.
+    depends=$(in_root dpkg-query -W -f='${Depends}' "monobitmap:$arch")
+    echo "Depends: ${depends:-nothing}"
+    for program in monolook monosketch; do
+      for soname in $(readelf -dW "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        owners=$(in_root dpkg-query -S "*/$soname" 2>/dev/null | sed -n "s/^\([^:,]*\):$arch: .*/\1/p; s/^\([^:,]*\): .*/\1/p" | sort -u)
+        if [ -z "$owners" ]; then
+          fail "$program needs $soname, which no package of $arch in the system holds"
+          continue
+        fi
+        named=no
+        for owner in $owners; do
+          grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" && named=yes
+        done
+        [ "$named" = yes ] || fail "$program needs $soname, of $(echo $owners), which Depends does not name: $depends"
+      done
+    done
+    finish
+    ;;
+  upgrade-purge)
+    arch=$3 newer=$4 readme=$5
+    [ -f "$set/installed.files" ] || { echo "FAIL: the package was not installed in $root: release.*.install failed"; exit 1; }
+    version=$(cat "$newer/VERSION")
+    package=$(package_name "$arch")
+    rm -rf "$root/srv/monobitmap"
+    cp -a "$newer" "$root/srv/monobitmap"
+    lines=$(readme_block "$readme" 'apt-get upgrade')
+    [ -n "$lines" ] || { echo "FAIL: the README has no sh block with apt-get upgrade"; exit 1; }
+    run_lines upgrade "$lines" || fail "the README's upgrade lines failed"
+    if [ "$(installed_version "$arch")" != "$version $arch" ]; then
+      fail "the upgrade did not bring monobitmap $version for $arch: $(installed_version "$arch")"
+    else
+      package_files "$arch" >"$set/upgraded.files"
+      echo "upgraded: $(installed_version "$arch"), $(wc -l <"$set/upgraded.files") files"
+      for file in $(comm -23 "$set/installed.files" "$set/upgraded.files"); do
+        [ ! -e "$root$file" ] || fail "$file, of the old version and not of the new one, is left after the upgrade"
+      done
+      bash "$here/draws_its_sample.sh" linux "$root" || fail "the upgraded programs do not draw their sample"
+    fi
+    lines=$(readme_block "$readme" 'apt-get purge monobitmap')
+    [ -n "$lines" ] || { echo "FAIL: the README has no sh block with apt-get purge monobitmap"; exit 1; }
+    lines=$(sed 's|apt-get purge monobitmap$|apt-get purge '"$package"'|' <<<"$lines")
+    run_lines removing "$lines" || fail "the README's removing lines failed"
+    [ -z "$(installed_version "$arch")" ] || fail "monobitmap is still installed after the purge"
+    in_root dpkg-query -W -f='${binary:Package}\n' | sort >"$set/after.packages"
+    brought=$(comm -13 "$set/before.packages" "$set/after.packages")
+    for file in $(sort -u "$set/installed.files" "$set/upgraded.files" 2>/dev/null) /usr/share/doc/monobitmap; do
+      [ ! -e "$root$file" ] || fail "$file is left after the purge"
+    done
+    left=$(comm -13 "$set/before.files" <(snapshot) |
+      grep -vxFf <(for dependency in $brought; do in_root dpkg-query -L "$dependency"; done; echo /etc/apt) || true)
+    [ -z "$left" ] || fail "the purge leaves what the system did not hold before the install: $(echo $left)"
+    [ -n "$left" ] || echo "purged: nothing of either version left ($(echo $brought | wc -w) packages apt brought for it stay)"
+    finish
+    ;;
+  *) echo "debian_install.sh: no action $action"; exit 2 ;;
+esac
