@@ -4,11 +4,9 @@
 # wine.setup fixture (wine's first start in a prefix is slow) and removed by wine.cleanup.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(wine_bits 64)
   set(wine_loader wine64)
   set(wine_package wine64)
 else()
-  set(wine_bits 32)
   set(wine_loader wine)
   set(wine_package wine32:i386)
 endif()
@@ -57,39 +55,24 @@ set_tests_properties(${wine_case_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix
 set_tests_properties(wine.sketch-reads-its-fixed-place wine.sketch-close-failure
   PROPERTIES RESOURCE_LOCK monosketch_fixed_path)
 
-# The end-to-end suites (tests/programs) on these programs: a native build of the suites,
-# made in suites/ when this build is built, starts each program through wine_run.sh under
-# the loader above, in the prefix of wine.setup. Their tests join this build's as wine.*,
-# after wine.setup and, like the cases above, one at a time at monosketch.exe's fixed place.
-include(ExternalProject)
-set(wine_suites ${CMAKE_CURRENT_BINARY_DIR}/suites)
-file(GENERATE OUTPUT ${wine_suites}-programs.cmake CONTENT "\
-set(MONO_WINDOWS_MONOLOOK [[$<TARGET_FILE:monolook>]])
-set(MONO_WINDOWS_MONOSKETCH [[$<TARGET_FILE:monosketch>]])
-set(MONO_WINDOWS_MONOLOOK_DRAWING_FAILS [[$<TARGET_FILE:monolook_drawing_fails>]])
-set(MONO_WINDOWS_MONOSKETCH_DRAWING_FAILS [[$<TARGET_FILE:monosketch_drawing_fails>]])
-set(MONO_WINDOWS_PROGRAM_BITS ${wine_bits})
-set(MONO_PROGRAM_LAUNCHER [[${BASH}]] [[${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh]] [[${WINE}]]
-    [[${CMAKE_CURRENT_BINARY_DIR}/wine-prefix]])
-set(MONO_WINDOWS_TEST_PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK monosketch_fixed_path)
-")
-ExternalProject_Add(wine_suites
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${wine_suites}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONO_WINDOWS_PROGRAMS=${wine_suites}-programs.cmake
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON
-  USES_TERMINAL_BUILD ON
+# The end-to-end suites (tests/programs) on these programs, built natively in suites/
+# when this build is built (../native_suites.cmake): each program starts through
+# wine_run.sh under the loader above, in the prefix of wine.setup. Their tests join this
+# build's as wine.SUITE.CASE, after wine.setup and, like the cases above, one at a time at
+# monosketch.exe's fixed place.
+include(${PROJECT_SOURCE_DIR}/tests/native_suites.cmake)
+set(wine_programs ${CMAKE_CURRENT_BINARY_DIR}/wine.programs)
+mono_describe_programs(${wine_programs}
+  MONOLOOK $<TARGET_FILE:monolook>
+  MONOSKETCH $<TARGET_FILE:monosketch>
+  MONOLOOK_DRAWING_FAILS $<TARGET_FILE:monolook_drawing_fails>
+  MONOSKETCH_DRAWING_FAILS $<TARGET_FILE:monosketch_drawing_fails>
+  SYSTEM windows
+  LINK static
+  LAUNCHER ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh ${WINE} ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
+mono_native_suites(NAME wine
+  SET wine ${wine_programs} FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK monosketch_fixed_path
   DEPENDS monolook monosketch monolook_drawing_fails monosketch_drawing_fails)
-# ctest reads the suites' tests from their build; before it is built, one test says so and fails.
-file(WRITE ${wine_suites}-tests.cmake "\
-if(EXISTS [[${wine_suites}/tests/programs/CTestTestfile.cmake]])
-  include([[${wine_suites}/tests/programs/CTestTestfile.cmake]])
-else()
-  add_test(wine.suites-built [[${CMAKE_COMMAND}]] -E false)
-endif()
-")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wine_suites}-tests.cmake)
 
 # monolook.exe in wine's console, on a terminal that tmux gives it, under code pages 437,
 # 852 and 65001 (skipped when wine or tmux is missing). It makes a wine prefix of its own

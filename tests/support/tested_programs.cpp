@@ -25,12 +25,6 @@ TestedPrograms Built() {
 #ifdef PROGRAM_LAUNCHER
   tested.launcher = {PROGRAM_LAUNCHER};
 #endif
-#ifdef TESTED_PROGRAMS_ARE_WINDOWS
-  tested.windows = true;
-#endif
-#ifdef TESTED_PROGRAM_BITS
-  tested.bits = TESTED_PROGRAM_BITS;
-#endif
   return tested;
 }
 
@@ -73,6 +67,10 @@ TestedPrograms Described(const char* file) {
       tested.monolook = value;
     } else if (key == "monosketch") {
       tested.monosketch = value;
+    } else if (key == "monolook-drawing-fails") {
+      tested.monolookDrawingFails = value;
+    } else if (key == "monosketch-drawing-fails") {
+      tested.monosketchDrawingFails = value;
     } else if (key == "launcher") {
       tested.launcher.push_back(value);
     } else if (key == "system" && (value == "windows" || value == "linux")) {

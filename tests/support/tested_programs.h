@@ -1,7 +1,8 @@
 // Which programs the end-to-end suites run, and how: those of this build, described by
-// its compile definitions, unless the environment names others. A release's tests run
-// the suites on the programs of each release file (tests/release): MONO_TESTED_PROGRAMS
-// then names a file of `key=value` lines that says where they are and how to start them.
+// its compile definitions, unless the environment names others. The suites run on
+// programs built elsewhere too (tests/native_suites.cmake): the Windows builds' programs,
+// under wine, and each release file's. MONO_TESTED_PROGRAMS then names a file of
+// `key=value` lines that says where they are and how to start them.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,8 @@ struct TestedPrograms {
 
 // The programs under test, read once. With MONO_TESTED_PROGRAMS set, its file gives:
 //   monolook=PATH, monosketch=PATH      the programs
+//   monolook-drawing-fails=PATH,        their builds whose drawing fails, when there are
+//   monosketch-drawing-fails=PATH         such builds
 //   launcher=WORD                       a word of the launcher, one line each, in order
 //   system=windows|linux                linux when absent
 //   link=static|dynamic                 dynamic when absent
