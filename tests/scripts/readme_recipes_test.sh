@@ -19,6 +19,10 @@
 # be @ where every pixel it covers, and those of the cells around it, is dark, and blank
 # where every one is light.
 #
+# A Pillow line (one that runs python3) must also draw without dithering, at the threshold
+# the README gives it: on a letter of grey 100 on grey 160, and 160 on 100, each pixel
+# darker than 128 is dark and each other light, with no "either way".
+#
 # The lines run as in a script with no terminal: TERM, COLUMNS and LINES unset, where a
 # shrunk picture must be 80 columns wide; a shrink line runs again with TERM=xterm and
 # COLUMNS=60, as a terminal of 60 columns gives them, and must make it 60 wide. A picture
@@ -26,7 +30,9 @@
 #
 #   readme_recipes_test.sh README MONOSKETCH
 #
-# Exits 77, which ctest counts as skipped, when ImageMagick's convert or netpbm is missing.
+# Exits 77, which ctest counts as skipped, when ImageMagick's convert, netpbm or Pillow is
+# missing. Pillow is looked for in the python3 of PATH, then in Debian's /usr/bin/python3,
+# which the lines then run as python3.
 set -uo pipefail
 export LC_ALL=C
 
@@ -44,14 +50,25 @@ for tool in pnmtopng pngtopnm ppmtobmp; do
   fi
 done
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/monorecipes-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A python3 with Pillow, first on PATH for the recipe lines.
+if ! python3 -c 'import PIL' >/dev/null 2>&1; then
+  if /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1; then
+    mkdir "$work/bin" && ln -s /usr/bin/python3 "$work/bin/python3"
+    export PATH="$work/bin:$PATH"
+  else
+    echo "Python's Pillow is not installed (Debian package python3-pil): skipped"
+    exit 77
+  fi
+fi
+
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/monorecipes-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 # The recipe lines: "SUBSECTION<TAB>LINE" for each line of a ```sh block between
 # "## Your own picture" and the next "## " heading that reads drawing.png.
@@ -101,13 +118,14 @@ picture() {
   pnmtopng "$work/$1.pgm" >"$work/$1.png" 2>"$work/pnmtopng.err" || fail "pnmtopng $1.pgm: $(cat "$work/pnmtopng.err")"
 }
 
-# expected PGM KIND WIDTH HEIGHT: the drawing PGM's pixels call for at WIDTH x HEIGHT
+# expected PGM KIND WIDTH HEIGHT [DARK_MAX LIGHT_MIN]: the drawing PGM's pixels call for at WIDTH x HEIGHT
 # cells, one row a line: @ where the cell must be drawn, a blank where it must not be, ?
 # where either is right. KIND is dark or light: the pixels to draw. At the picture's own
 # size a cell is its pixel; shrunk, a cell covers its share of the pixels, and the shares
-# of the cells beside it, as shrinking blurs edges across a cell.
+# of the cells beside it, as shrinking blurs edges across a cell. A pixel of DARK_MAX or
+# less is dark (63 unless given), one of LIGHT_MIN or more light (192 unless given).
 expected() {
-  awk -v kind="$2" -v W="$3" -v H="$4" '
+  awk -v kind="$2" -v W="$3" -v H="$4" -v dark_max="${5:-63}" -v light_min="${6:-192}" '
     { for (i = 1; i <= NF; i++) value[n++] = $i }
     END {
       # value[0] is P2, then the width, the height, the largest value, the pixels.
@@ -123,7 +141,7 @@ expected() {
           dark = 0; light = 0; all = 0
           for (y = y0; y <= y1; y++) for (x = x0; x <= x1; x++) {
             v = value[4 + y * width + x]; all++
-            if (v <= 63) dark++; else if (v >= 192) light++
+            if (v <= dark_max) dark++; else if (v >= light_min) light++
           }
           ink = (kind == "dark") ? dark : light
           paper = (kind == "dark") ? light : dark
@@ -197,7 +215,10 @@ picture black-on-white-grey-edges 1 0 255 1
 picture white-on-black-grey-edges 1 255 0 1
 picture wide-black-on-white 5 0 255 0
 picture wide-white-on-black-grey-edges 5 255 0 1
+picture dark-grey-on-light-grey 1 100 160 0
+picture light-grey-on-dark-grey 1 160 100 0
 readonly PICTURES=(black-on-white white-on-black black-on-white-grey-edges white-on-black-grey-edges)
+readonly GREY_PICTURES=(dark-grey-on-light-grey light-grey-on-dark-grey)
 
 count=0
 tested=0
@@ -221,6 +242,14 @@ while IFS=$'\t' read -r subsection line; do
     expected "$work/$picture.pgm" "$kind" 48 $((shrink ? 12 : 24)) >"$folder/expected"
     compare "line $count on $picture: $line" "$folder/expected" "$folder/drawn"
   done
+  if [[ "$line" == python3\ * ]]; then
+    for picture in "${GREY_PICTURES[@]}"; do
+      folder="$work/line$count/$picture"
+      run_recipe "$line" "$picture" "$folder" || continue
+      expected "$work/$picture.pgm" "$kind" 48 24 127 128 >"$folder/expected"
+      compare "line $count on $picture, at the threshold 128: $line" "$folder/expected" "$folder/drawn"
+    done
+  fi
   if ((shrink)); then
     # width: the picture's columns, with no terminal (80) and in one of 60 columns.
     for setting in "80" "60 TERM=xterm COLUMNS=60"; do
