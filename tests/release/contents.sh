@@ -9,10 +9,11 @@
 # A Linux package holds the two programs, their manual pages compressed, and in
 # usr/share/doc/monobitmap the copyright, the changelog and the README compressed, and the
 # sample picture in examples/; a tarball holds them below its top folder, the same for
-# every processor, and nothing beside that folder. A zip holds the two programs, the
-# README, the licence and the sample picture in its top folder. The README and the sample
-# are the project's own, byte for byte; so is the licence. Once the Debian package is
-# installed, man finds its manual page there.
+# every processor, and nothing beside that folder. A zip holds the two programs,
+# put-picture.cmd, the README, the licence and the sample picture in its top folder. The
+# README and the sample are the project's own, byte for byte; so is the licence, and
+# put-picture.cmd is packaging/put-picture.cmd with CR LF line ends. Once the Debian package
+# is installed, man finds its manual page there.
 set -uo pipefail
 id=$1 file=$2 root=$3 source=$4
 
@@ -28,7 +29,7 @@ same() {  # same WHAT EXPECTED_FILE ACTUAL_FILE
 doc=usr/share/doc/monobitmap
 case "$id" in
   windows-*)
-    expected=$(printf '%s\n' LICENSE README.md intelww4.bmp monolook.exe monosketch.exe)
+    expected=$(printf '%s\n' LICENSE README.md intelww4.bmp monolook.exe monosketch.exe put-picture.cmd)
     listed=$(cmake -E tar tf "$file" | sed -n 's|^[^/]*/||; /./p' | sort)
     outside=$(cmake -E tar tf "$file" | grep -vc "^$(basename "$root")/")
     ;;
@@ -58,6 +59,8 @@ case "$id" in
     same README.md "$source/README.md" "$root/README.md"
     same LICENSE "$source/LICENSE" "$root/LICENSE"
     same intelww4.bmp "$source/samples/intelww4.bmp" "$root/intelww4.bmp"
+    same "put-picture.cmd, its lines ended with CR LF," <(sed 's/$/\r/' "$source/packaging/put-picture.cmd") \
+      "$root/put-picture.cmd"
     ;;
   *)
     same "$doc/README.md.gz, uncompressed," "$source/README.md" <(gzip -dc "$root/$doc/README.md.gz")

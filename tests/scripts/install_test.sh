@@ -2,8 +2,9 @@
 # `cmake --install` of a build into an empty folder puts the two programs in bin/
 # and their manual pages, as the build wrote them with its version (BUILD_DIR/man),
 # in share/man/man1/, and nothing else. A Windows build
-# (EXECUTABLE_SUFFIX .exe) puts the two programs, README.md, LICENSE and the sample
-# picture intelww4.bmp in the folder itself, and nothing else: the files of the Windows zip.
+# (EXECUTABLE_SUFFIX .exe) puts the two programs, put-picture.cmd (packaging/put-picture.cmd
+# with CR LF line ends), README.md, LICENSE and the sample picture intelww4.bmp in the folder
+# itself, and nothing else: the files of the Windows zip.
 #
 #   install_test.sh CMAKE BUILD_DIR CONFIG EXECUTABLE_SUFFIX SOURCE_DIR
 set -uo pipefail
@@ -32,7 +33,7 @@ rm -f "$prefix.log"
 
 if [ "$suffix" = .exe ]; then
   bin=.
-  expected=$(printf '%s\n' monolook.exe monosketch.exe README.md LICENSE intelww4.bmp | sort)
+  expected=$(printf '%s\n' monolook.exe monosketch.exe put-picture.cmd README.md LICENSE intelww4.bmp | sort)
 else
   bin=bin
   expected=$(printf '%s\n' "bin/monolook$suffix" "bin/monosketch$suffix" \
@@ -55,6 +56,8 @@ if [ "$suffix" = .exe ]; then
     cmp -s "$source_dir/$file" "$prefix/$file" || fail "$file is not the project's $file"
   done
   cmp -s "$source_dir/samples/intelww4.bmp" "$prefix/intelww4.bmp" || fail "intelww4.bmp is not the project's sample"
+  cmp -s <(sed 's/$/\r/' "$source_dir/packaging/put-picture.cmd") "$prefix/put-picture.cmd" ||
+    fail "put-picture.cmd is not packaging/put-picture.cmd with CR LF line ends"
 fi
 
 if ((failures > 0)); then

@@ -7,6 +7,10 @@
 #  - each row without a message (success, a failed write) is in the EXIT STATUS entry
 #    of its status, with its "when" and what the program prints;
 #  - the page's EXIT STATUS lists exactly the statuses of the table.
+# And each page's SEE ALSO says where each package puts the README and the sample picture,
+# an entry a package (the table PLACES below); the tarball's place is where the README's own
+# install lines unpack it (their tar line's -C folder and --strip-components, applied to
+# the path the tarball holds it at).
 # The pages are read from their roff source, so no man or groff is needed.
 #
 #   man_readme_test.sh README MAN_DIR
@@ -49,6 +53,7 @@ messages_of() { printf '%s' "$1" | grep -o '`[^`]*`' | tr -d '`' | paste -sd/ | 
 # The entries of a page's EXIT STATUS and DIAGNOSTICS, one a line, from its roff source:
 #   S <tab> status <tab> text        (EXIT STATUS; the status is the tag's first number)
 #   D <tab> tag / tag... <tab> text  (DIAGNOSTICS; a .TQ adds a tag)
+#   A <tab> tag <tab> text           (SEE ALSO)
 entries_of() {
   awk '
     function unquote(s) { sub(/^"/, "", s); sub(/"$/, "", s); return s }
@@ -74,8 +79,8 @@ entries_of() {
       kind = ""; tags = ""; body = ""
     }
     /^\.SH / { flush(); section = unquote(substr($0, 5)); next }
-    section != "EXIT STATUS" && section != "DIAGNOSTICS" { next }
-    /^\.TP/ { flush(); kind = (section == "DIAGNOSTICS") ? "D" : "S"; want_tag = 1; next }
+    section != "EXIT STATUS" && section != "DIAGNOSTICS" && section != "SEE ALSO" { next }
+    /^\.TP/ { flush(); kind = (section == "DIAGNOSTICS") ? "D" : (section == "SEE ALSO") ? "A" : "S"; want_tag = 1; next }
     /^\.TQ/ { want_tag = 1; next }
     /^\.(PP|P|LP|RS|RE|IP)( |$)/ { flush(); next }
     kind == "" { next }
@@ -150,6 +155,46 @@ check_page() {  # check_page NAME PRINTS_COLUMN STATUS_COLUMN
 
 check_page monolook 1 2
 check_page monosketch 3 4
+
+# Where each package puts the README and the sample: the SEE ALSO entry's tag, then the
+# two paths its text must give. A tarball holds them below TOP/usr/share/doc/monobitmap/.
+readonly TARBALL_DOC=TOP/usr/share/doc/monobitmap
+readonly PLACES=(
+  "the Debian package|/usr/share/doc/monobitmap/README.md.gz|/usr/share/doc/monobitmap/examples/intelww4.bmp"
+  "a tarball unpacked by the README's lines|~/.local/monobitmap/share/doc/monobitmap/README.md.gz|~/.local/monobitmap/share/doc/monobitmap/examples/intelww4.bmp"
+  "a Windows zip|README.md and intelww4.bmp beside the programs|"
+)
+
+# The README's tar line: where its -C and --strip-components put the tarball's README.
+tar_line=$(grep -m 1 -E '^tar -xzf .* -C [^ ]+ --strip-components=[0-9]+' "$readme")
+if [ -z "$tar_line" ]; then
+  fail "the README has no tar -xzf line with -C and --strip-components"
+else
+  into=$(sed -E 's/.* -C ([^ ]+) .*/\1/' <<<"$tar_line")
+  strip=$(sed -E 's/.*--strip-components=([0-9]+).*/\1/' <<<"$tar_line")
+  unpacked="$into/$(cut -d/ -f"$((strip + 1))"- <<<"$TARBALL_DOC/README.md.gz")"
+  [ "$unpacked" = "$(cut -d'|' -f2 <<<"${PLACES[1]}")" ] ||
+    fail "the README's tar line ($tar_line) unpacks the README to $unpacked, not where the table of places says"
+fi
+
+for name in monolook monosketch; do
+  before=$failures
+  places=$(entries_of "$man_dir/$name.1" | grep '^A' || true)
+  for place in "${PLACES[@]}"; do
+    IFS='|' read -r package readme_path sample_path <<<"$place"
+    body=$(awk -F '\t' -v tag="$package" '$2 == tag { print $3 }' <<<"$places")
+    if [ -z "$body" ]; then
+      fail "$name: SEE ALSO has no entry '$package'"
+      continue
+    fi
+    for path in "$readme_path" $sample_path; do
+      [[ "$body" == *"$path"* ]] || fail "$name: SEE ALSO's '$package' does not say '$path' (it says: $body)"
+    done
+  done
+  if ((failures == before)); then
+    echo "$name(1): SEE ALSO says where each of the ${#PLACES[@]} kinds of package puts the README"
+  fi
+done
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"

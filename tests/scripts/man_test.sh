@@ -46,6 +46,7 @@ readonly MONOLOOK_TEXTS=(
 readonly MONOSKETCH_TEXTS=(
   "255 (-1)" "$WRITE_FAILED" "intelww4.bmp" "not a regular file"
   'C:\Users\trebl\Documents\Visual Studio 2013\Projects\monosketch\Debug\'
+  "put-picture.cmd PICTURE makes that folder and copies PICTURE there as intelww4.bmp"
   "Soubor neni mozne otevrit." "Zkontrolujte soubor."
   "Soubor neni jednobitovy nekomprimovany BMP."
   "Soubor je poskozeny nebo zkraceny."

@@ -4,6 +4,13 @@
 # reads drawing.png is taken from the README itself and run, in a folder of its own,
 # on pictures this script draws, then monosketch draws the result.
 #
+# A line of a bat block there (a Windows command prompt's) must be ImageMagick 7's
+# `magick ...`, the same line in a command prompt and in a POSIX shell: it runs the same way
+# where a magick command of ImageMagick 7 is on PATH, or in MAGICK_ROOT, a Debian 13 root
+# with ImageMagick 7 (made with `mmdebstrap --include=imagemagick trixie ROOT`), through
+# chroot, in a folder inside that root (CI's magick step makes one). Without either it is
+# reported as not run: Debian 12 has ImageMagick 6 alone, which has no magick command.
+#
 # What a line must draw depends on the subsection it stands in:
 #   "Which pixels are drawn"              the dark pixels of the picture as @;
 #   "White letters on black"              the light pixels as @;
@@ -19,6 +26,10 @@
 # be @ where every pixel it covers, and those of the cells around it, is dark, and blank
 # where every one is light.
 #
+# A Pillow line (one that runs python3) must also draw without dithering, at the threshold
+# the README gives it: on a letter of grey 100 on grey 160, and 160 on 100, each pixel
+# darker than 128 is dark and each other light, with no "either way".
+#
 # The lines run as in a script with no terminal: TERM, COLUMNS and LINES unset, where a
 # shrunk picture must be 80 columns wide; a shrink line runs again with TERM=xterm and
 # COLUMNS=60, as a terminal of 60 columns gives them, and must make it 60 wide. A picture
@@ -26,7 +37,9 @@
 #
 #   readme_recipes_test.sh README MONOSKETCH
 #
-# Exits 77, which ctest counts as skipped, when ImageMagick's convert or netpbm is missing.
+# Exits 77, which ctest counts as skipped, when ImageMagick's convert, netpbm or Pillow is
+# missing. Pillow is looked for in the python3 of PATH, then in Debian's /usr/bin/python3,
+# which the lines then run as python3.
 set -uo pipefail
 export LC_ALL=C
 
@@ -44,25 +57,59 @@ for tool in pnmtopng pngtopnm ppmtobmp; do
   fi
 done
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/monorecipes-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A python3 with Pillow, first on PATH for the recipe lines.
+if ! python3 -c 'import PIL' >/dev/null 2>&1; then
+  if /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1; then
+    mkdir "$work/bin" && ln -s /usr/bin/python3 "$work/bin/python3"
+    export PATH="$work/bin:$PATH"
+  else
+    echo "Python's Pillow is not installed (Debian package python3-pil): skipped"
+    exit 77
+  fi
+fi
+
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/monorecipes-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-# The recipe lines: "SUBSECTION<TAB>LINE" for each line of a ```sh block between
-# "## Your own picture" and the next "## " heading that reads drawing.png.
+# The recipe lines: "SUBSECTION<TAB>sh|bat<TAB>LINE" for each line of a ```sh or ```bat
+# block between "## Your own picture" and the next "## " heading that reads drawing.png.
 recipes=$(awk '
   /^## / { inside = ($0 == "## Your own picture"); subsection = ""; next }
   !inside { next }
   /^### / { subsection = substr($0, 5); next }
-  /^```sh$/ { block = 1; next }
-  /^```/ { block = 0; next }
-  block && /drawing\.png/ { print subsection "\t" $0 }
+  /^```(sh|bat)$/ { block = substr($0, 4); next }
+  /^```/ { block = ""; next }
+  block != "" && /drawing\.png/ { print subsection "\t" block "\t" $0 }
 ' "$readme")
+
+# How a magick line runs: natively, through MAGICK_ROOT, or not at all (magick_how empty).
+magick_how=""
+magick_path=()
+if command -v magick >/dev/null && magick -version 2>/dev/null | grep -q '^Version: ImageMagick 7'; then
+  magick_how="with $(magick -version | head -n 1 | sed 's/^Version: //; s/ http.*//')"
+elif [ -n "${MAGICK_ROOT:-}" ] && chroot "$MAGICK_ROOT" magick -version 2>/dev/null | grep -q '^Version: ImageMagick 7'; then
+  MAGICK_ROOT=$(realpath "$MAGICK_ROOT")
+  mkdir -p "$work/magick-bin"
+  magick_work=$(mktemp -d "$MAGICK_ROOT/tmp/monorecipes-XXXXXX")
+  trap 'rm -rf "$work" "$magick_work"' EXIT
+  # magick run in MAGICK_ROOT, in the folder the line runs in, as seen from inside the root.
+  cat >"$work/magick-bin/magick" <<MAGICK
+#!/bin/sh
+case "\$PWD" in "$MAGICK_ROOT"/*) ;; *) echo "magick: \$PWD is outside $MAGICK_ROOT" >&2; exit 2 ;; esac
+exec chroot "$MAGICK_ROOT" /bin/sh -c 'cd "\$1" && shift && exec magick "\$@"' sh "\${PWD#"$MAGICK_ROOT"}" "\$@"
+MAGICK
+  chmod +x "$work/magick-bin/magick"
+  magick_path=("PATH=$work/magick-bin:$PATH")
+  magick_how="with $(chroot "$MAGICK_ROOT" magick -version | head -n 1 | sed 's/^Version: //; s/ http.*//') in $MAGICK_ROOT"
+elif [ -n "${MAGICK_ROOT:-}" ]; then
+  fail "MAGICK_ROOT is $MAGICK_ROOT, where chroot finds no magick of ImageMagick 7"
+fi
 if [ -z "$recipes" ]; then
   fail "no recipe line reading drawing.png in the README's \"Your own picture\""
 fi
@@ -101,13 +148,14 @@ picture() {
   pnmtopng "$work/$1.pgm" >"$work/$1.png" 2>"$work/pnmtopng.err" || fail "pnmtopng $1.pgm: $(cat "$work/pnmtopng.err")"
 }
 
-# expected PGM KIND WIDTH HEIGHT: the drawing PGM's pixels call for at WIDTH x HEIGHT
+# expected PGM KIND WIDTH HEIGHT [DARK_MAX LIGHT_MIN]: the drawing PGM's pixels call for at WIDTH x HEIGHT
 # cells, one row a line: @ where the cell must be drawn, a blank where it must not be, ?
 # where either is right. KIND is dark or light: the pixels to draw. At the picture's own
 # size a cell is its pixel; shrunk, a cell covers its share of the pixels, and the shares
-# of the cells beside it, as shrinking blurs edges across a cell.
+# of the cells beside it, as shrinking blurs edges across a cell. A pixel of DARK_MAX or
+# less is dark (63 unless given), one of LIGHT_MIN or more light (192 unless given).
 expected() {
-  awk -v kind="$2" -v W="$3" -v H="$4" '
+  awk -v kind="$2" -v W="$3" -v H="$4" -v dark_max="${5:-63}" -v light_min="${6:-192}" '
     { for (i = 1; i <= NF; i++) value[n++] = $i }
     END {
       # value[0] is P2, then the width, the height, the largest value, the pixels.
@@ -123,7 +171,7 @@ expected() {
           dark = 0; light = 0; all = 0
           for (y = y0; y <= y1; y++) for (x = x0; x <= x1; x++) {
             v = value[4 + y * width + x]; all++
-            if (v <= 63) dark++; else if (v >= 192) light++
+            if (v <= dark_max) dark++; else if (v >= light_min) light++
           }
           ink = (kind == "dark") ? dark : light
           paper = (kind == "dark") ? light : dark
@@ -197,14 +245,34 @@ picture black-on-white-grey-edges 1 0 255 1
 picture white-on-black-grey-edges 1 255 0 1
 picture wide-black-on-white 5 0 255 0
 picture wide-white-on-black-grey-edges 5 255 0 1
+picture dark-grey-on-light-grey 1 100 160 0
+picture light-grey-on-dark-grey 1 160 100 0
 readonly PICTURES=(black-on-white white-on-black black-on-white-grey-edges white-on-black-grey-edges)
+readonly GREY_PICTURES=(dark-grey-on-light-grey light-grey-on-dark-grey)
 
 count=0
 tested=0
-while IFS=$'\t' read -r subsection line; do
+not_run=0
+while IFS=$'\t' read -r subsection shell line; do
   [ -n "$line" ] || continue
   count=$((count + 1))
   before=$failures
+  base=$work
+  environment=()
+  how=""
+  if [ "$shell" = bat ]; then
+    if [[ "$line" != magick\ * ]]; then
+      fail "a Windows line under \"$subsection\" that this test cannot run: $line"
+      continue
+    fi
+    if [ -z "$magick_how" ]; then
+      echo "not run, no ImageMagick 7 here, on PATH or in MAGICK_ROOT ($subsection): $line"
+      not_run=$((not_run + 1))
+      continue
+    fi
+    how=", $magick_how"
+    if [ ${#magick_path[@]} -gt 0 ]; then base=$magick_work environment=("${magick_path[@]}"); fi
+  fi
   case $subsection in
     "Which pixels are drawn") kind=dark shrink=0 ;;
     "White letters on black") kind=light shrink=0 ;;
@@ -215,29 +283,37 @@ while IFS=$'\t' read -r subsection line; do
       ;;
   esac
   for picture in "${PICTURES[@]}"; do
-    folder="$work/line$count/$picture"
-    run_recipe "$line" "$picture" "$folder" || continue
+    folder="$base/line$count/$picture"
+    run_recipe "$line" "$picture" "$folder" "${environment[@]}" || continue
     # A picture narrower than the terminal keeps its width; shrinking halves its height.
     expected "$work/$picture.pgm" "$kind" 48 $((shrink ? 12 : 24)) >"$folder/expected"
     compare "line $count on $picture: $line" "$folder/expected" "$folder/drawn"
   done
+  if [[ "$line" == python3\ * ]]; then
+    for picture in "${GREY_PICTURES[@]}"; do
+      folder="$base/line$count/$picture"
+      run_recipe "$line" "$picture" "$folder" "${environment[@]}" || continue
+      expected "$work/$picture.pgm" "$kind" 48 24 127 128 >"$folder/expected"
+      compare "line $count on $picture, at the threshold 128: $line" "$folder/expected" "$folder/drawn"
+    done
+  fi
   if ((shrink)); then
     # width: the picture's columns, with no terminal (80) and in one of 60 columns.
     for setting in "80" "60 TERM=xterm COLUMNS=60"; do
-      read -r width environment <<<"$setting"
+      read -r width terminal <<<"$setting"
       for picture in wide-black-on-white wide-white-on-black-grey-edges; do
-        folder="$work/line$count/$picture-$width"
-        # shellcheck disable=SC2086  # environment is words: NAME=VALUE each
-        run_recipe "$line" "$picture" "$folder" $environment || continue
+        folder="$base/line$count/$picture-$width"
+        # shellcheck disable=SC2086  # terminal is words: NAME=VALUE each
+        run_recipe "$line" "$picture" "$folder" "${environment[@]}" $terminal || continue
         # 240 x 120 pixels made width wide keep their proportions, then half the height.
         expected "$work/$picture.pgm" dark "$width" $((width / 4)) >"$folder/expected"
-        compare "line $count on $picture, ${environment:-no terminal}: $line" "$folder/expected" "$folder/drawn"
+        compare "line $count on $picture, ${terminal:-no terminal}: $line" "$folder/expected" "$folder/drawn"
       done
     done
   fi
   if ((failures == before)); then
     tested=$((tested + 1))
-    echo "drawn as the README says ($subsection): $line"
+    echo "drawn as the README says ($subsection$how): $line"
   fi
 done <<<"$recipes"
 
@@ -252,3 +328,4 @@ if ((failures > 0)); then
   exit 1
 fi
 echo "$tested recipe lines drawn as the README says"
+if ((not_run > 0)); then echo "$not_run magick line(s) not run: no ImageMagick 7 here"; fi

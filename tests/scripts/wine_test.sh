@@ -11,6 +11,11 @@
 #                             folder left unread
 #   sketch-close-failure      a build whose fclose fails: the picture, then the message
 #   look-close-failure        a build whose fclose fails: everything, then the message and -2
+#   put-picture               put-picture.cmd, as the zip has it beside the programs, run by
+#                             wine's cmd: it makes monosketch.exe's folder and copies the picture
+#                             named there (from the zip's folder, and from a folder of one's own
+#                             whose name has spaces and parentheses), then monosketch.exe draws
+#                             it; with no picture named, or a missing one, it copies nothing
 #
 # Every other run of the Windows programs is a case of the end-to-end suites (tests/programs),
 # which the Windows builds run under wine through wine_run.sh: that script links monosketch.exe's
@@ -18,7 +23,8 @@
 #
 # ctest sets WINE (the wine loader of the programs' kind: wine64, or wine32's wine),
 # WINE_PACKAGE (the Debian package that has it), WINEPREFIX, MONOLOOK_EXE, MONOSKETCH_EXE,
-# MONOLOOK_CLOSE_FAILS_EXE, MONOSKETCH_CLOSE_FAILS_EXE, SAMPLE and BMP_REFERENCE (with
+# MONOLOOK_CLOSE_FAILS_EXE, MONOSKETCH_CLOSE_FAILS_EXE, PUT_PICTURE_CMD (put-picture.cmd as
+# the build wrote it), SAMPLE, PICTURE (another one-bit picture) and BMP_REFERENCE (with
 # BMP_REFERENCE_RUNNER, the same loader).
 #
 # Windows writes text-mode output with CR LF line ends. Each run's output is checked
@@ -187,11 +193,69 @@ case_look_close_failure() {
   expect "monolook.exe whose fclose fails" "$inspection$LOOK_NOT_CLOSED" 254
 }
 
+# put_picture FOLDER ARGUMENT...: runs put-picture.cmd, copied into FOLDER, there under
+# wine's cmd with the ARGUMENTs; its output in $work/out, its status in STATUS.
+put_picture() {
+  local folder=$1
+  shift
+  cp "$PUT_PICTURE_CMD" "$folder/put-picture.cmd"
+  (cd "$folder" && exec timeout -k 10 "$RUN_SECONDS" "$WINE" cmd /c put-picture.cmd "$@" </dev/null >"$work/out" 2>"$work/err")
+  STATUS=$?
+}
+
+case_put_picture() {
+  local folder own drawing what
+  # From the zip's folder, the sample: the fixed folder is made, the sample drawn.
+  rm -rf "$WINEPREFIX/drive_c/users/trebl/Documents/Visual Studio 2013"
+  folder=$(new_folder)
+  cp "$SAMPLE" "$folder/intelww4.bmp"
+  put_picture "$folder" intelww4.bmp
+  what="put-picture.cmd intelww4.bmp in the zip's folder, monosketch's folder missing"
+  if [ "$STATUS" -ne 0 ]; then fail "$what: status $STATUS"; cat -v "$work/out"; fi
+  cmp -s "$SAMPLE" "$(sketch_file)" && echo "$what: copied" || fail "$what: the sample is not at monosketch.exe's fixed path"
+  bmp_load "$SAMPLE"
+  capture drawing bmp_drawing @
+  run "$MONOSKETCH_EXE" "$(new_folder)" /dev/null
+  expect "monosketch.exe after $what" "$drawing" 0
+
+  # From a folder of one's own, by the picture's full Windows path, spaces and parentheses
+  # in its name, over the picture already there.
+  own="$(new_folder)/My pictures (2)"
+  mkdir -p "$own"
+  cp "$PICTURE" "$own/drawing.bmp"
+  put_picture "$(new_folder)" "$("$WINE" winepath -w "$own/drawing.bmp" 2>/dev/null | tr -d '\r')"
+  what="put-picture.cmd with the full path of My pictures (2)\\drawing.bmp"
+  if [ "$STATUS" -ne 0 ]; then fail "$what: status $STATUS"; cat -v "$work/out"; fi
+  cmp -s "$PICTURE" "$(sketch_file)" && echo "$what: copied" || fail "$what: the picture is not at monosketch.exe's fixed path"
+  bmp_load "$PICTURE"
+  capture drawing bmp_drawing @
+  run "$MONOSKETCH_EXE" "$(new_folder)" /dev/null
+  expect "monosketch.exe after $what" "$drawing" 0
+
+  # No picture named, and a missing one: a message, status 2 and 1, nothing copied.
+  rm -f "$(sketch_file)"
+  for what in "2|" "1|missing.bmp"; do
+    put_picture "$(new_folder)" ${what#*|}
+    if [ "$STATUS" -ne "${what%%|*}" ]; then
+      fail "put-picture.cmd ${what#*|}: status $STATUS, not ${what%%|*}"
+      cat -v "$work/out"
+    elif [ -e "$(sketch_file)" ]; then
+      fail "put-picture.cmd ${what#*|}: something was copied to monosketch.exe's fixed path"
+    elif [ ! -s "$work/out" ]; then
+      fail "put-picture.cmd ${what#*|}: no message"
+    else
+      echo "put-picture.cmd ${what#*|}: status $STATUS, $(head -n 1 "$work/out" | tr -d '\r')"
+    fi
+  done
+  # The other cases find monosketch.exe's folder as wine.setup made it.
+  mkdir -p "$(dirname "$(sketch_file)")"
+}
+
 main() {
   need_wine
   local name=${1:-}
   case "$name" in
-    setup | cleanup | sketch-reads-its-fixed-place | sketch-close-failure | look-close-failure)
+    setup | cleanup | sketch-reads-its-fixed-place | sketch-close-failure | look-close-failure | put-picture)
       "case_${name//-/_}"
       ;;
     *)

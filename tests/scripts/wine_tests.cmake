@@ -38,10 +38,12 @@ set(wine_environment
   MONOLOOK_CLOSE_FAILS_EXE=$<TARGET_FILE:monolook_fclose_fails>
   MONOSKETCH_CLOSE_FAILS_EXE=$<TARGET_FILE:monosketch_fclose_fails>
   SAMPLE=${PROJECT_SOURCE_DIR}/samples/intelww4.bmp
+  PICTURE=${PROJECT_SOURCE_DIR}/tests/encoded/ppmtobmp-windows-w33.bmp
+  PUT_PICTURE_CMD=${PROJECT_BINARY_DIR}/put-picture.cmd
   BMP_REFERENCE=$<TARGET_FILE:bmp_reference>
   BMP_REFERENCE_RUNNER=${WINE})
 
-set(wine_cases sketch-reads-its-fixed-place sketch-close-failure look-close-failure)
+set(wine_cases sketch-reads-its-fixed-place sketch-close-failure look-close-failure put-picture)
 
 foreach(name IN ITEMS setup cleanup ${wine_cases})
   add_test(NAME wine.${name} COMMAND ${SETARCH} -R ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_test.sh ${name})
@@ -52,7 +54,7 @@ set_tests_properties(wine.cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
 list(TRANSFORM wine_cases PREPEND wine. OUTPUT_VARIABLE wine_case_tests)
 set_tests_properties(${wine_case_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
 # monosketch.exe reads one fixed place on drive C:, which these tests fill in turn.
-set_tests_properties(wine.sketch-reads-its-fixed-place wine.sketch-close-failure
+set_tests_properties(wine.sketch-reads-its-fixed-place wine.sketch-close-failure wine.put-picture
   PROPERTIES RESOURCE_LOCK monosketch_fixed_path)
 
 # The end-to-end suites (tests/programs) on these programs, built natively in suites/
