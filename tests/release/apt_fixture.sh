@@ -23,9 +23,13 @@ make_key() {  # make_key GNUPGHOME NAME
 }
 
 sign_with() {  # sign_with GNUPGHOME FOLDER NAME...: the release's repository and signatures
-  local home=$1 folder=$2
+  local home=$1 folder=$2 status
   shift 2
   GNUPGHOME=$home MONO_SIGNING_KEY=tests@monobitmap.invalid bash "$script" finish "$folder" "$@"
+  status=$?
+  # gpg's agent, which gpg started, is not left running.
+  GNUPGHOME=$home gpgconf --kill gpg-agent
+  return $status
 }
 
 case "$action" in

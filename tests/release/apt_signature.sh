@@ -57,6 +57,8 @@ system_with() {
   echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
   echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
   cp -a "$1" "$root/srv/monobitmap"
+  # The key a user adds is the release's own, whatever signed the repository.
+  cp "$signed/monobitmap-archive-keyring.gpg" "$root/srv/monobitmap/"
   local lines
   lines=$(readme_block 'apt-get install monobitmap' | sed 's|^base=.*|base=file:///srv/monobitmap|; /apt-get update/d')
   in_root bash -e -o pipefail -c "$lines" >"$work/lines.out" 2>&1 || { cat "$work/lines.out"; echo "FAIL: the README's lines that add the repository failed"; exit 1; }

@@ -8,7 +8,10 @@
 #
 #   debian_install.sh install SET TARBALL ARCH REPOSITORY README
 #       SET/root: the system, with the package installed by the README's install lines. Every
-#       shared library its programs need belongs to a package its Depends names.
+#       shared library its programs need belongs to a package its Depends names. Where the
+#       Debian archive does not serve a package the lines need, the description of the
+#       programs (MONO_TESTED_PROGRAMS) says they are unavailable, and why, and the tests of
+#       the system are skipped.
 #   debian_install.sh upgrade-purge SET ARCH NEWER README
 #       The repository replaced by NEWER (a newer version's, NEWER/VERSION), the README's upgrade
 #       line must bring that version, leave no file of the old one that the new one does not
@@ -36,6 +39,13 @@ finish() {
     exit 1
   fi
   exit 0
+}
+
+# The programs this system was to hold could not be had: says why, as the suites do, which
+# has the test skipped.
+unavailable() {
+  echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
+  exit 1
 }
 
 # in_root COMMAND...: runs COMMAND in the system, with a clean environment and no terminal.
@@ -90,6 +100,7 @@ case "$action" in
     tarball=$3 arch=$4 repository=$5 readme=$6
     [ -s "$tarball" ] || { echo "FAIL: there is no Debian root $tarball: its fixture (release.debianN.root) makes it"; exit 1; }
     [ -f "$repository/dists/stable/InRelease" ] || { echo "FAIL: there is no signed repository in $repository: its fixture (release.apt.signed) makes it"; exit 1; }
+    sed -i '/^unavailable=/d' "$MONO_TESTED_PROGRAMS"
     rm -rf "$set"
     mkdir -p "$root"
     tar -xf "$tarball" -C "$root" || exit 1
@@ -106,7 +117,20 @@ case "$action" in
     [ -n "$lines" ] || { echo "FAIL: the README has no sh block with apt-get install monobitmap"; exit 1; }
     [ "$(grep -c '^base=' <<<"$lines")" -eq 1 ] || { echo "FAIL: the README's install lines have no one line base=ADDRESS to fill in"; exit 1; }
     lines=$(sed 's|^base=.*|base=file:///srv/monobitmap|; s|apt-get install monobitmap$|apt-get install '"$package"'|' <<<"$lines")
-    run_lines install "$lines" || fail "the README's install lines failed"
+    if ! run_lines install "$lines" >"$set/install.out" 2>&1; then
+      cat "$set/install.out"
+      # The Debian archive may list a package of an architecture it does not serve yet (its
+      # file answers 404): the package cannot be installed there, whatever it is, and the
+      # tests of this system say so and are skipped, rather than passed or failed.
+      missing=$(sed -n 's|^E: Failed to fetch \(https\{0,1\}://[^ ]*\) *404.*|\1|p' "$set/install.out")
+      if [ -n "$missing" ]; then
+        echo "unavailable=the Debian archive does not serve $(echo $missing)" >>"$MONO_TESTED_PROGRAMS"
+        unavailable
+      fi
+      fail "the README's install lines failed"
+    else
+      cat "$set/install.out"
+    fi
     version=$(dpkg-deb -f "$(ls "$repository"/monobitmap_*_"$arch".deb)" Version)
     [ "$(installed_version "$arch")" = "$version $arch" ] || fail "monobitmap $version for $arch is not installed: $(installed_version "$arch")"
     package_files "$arch" >"$set/installed.files"
@@ -133,6 +157,7 @@ case "$action" in
     ;;
   upgrade-purge)
     arch=$3 newer=$4 readme=$5
+    ! grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS" || unavailable
     [ -f "$set/installed.files" ] || { echo "FAIL: the package was not installed in $root: release.*.install failed"; exit 1; }
     version=$(cat "$newer/VERSION")
     package=$(package_name "$arch")
@@ -146,7 +171,10 @@ case "$action" in
     else
       package_files "$arch" >"$set/upgraded.files"
       echo "upgraded: $(installed_version "$arch"), $(wc -l <"$set/upgraded.files") files"
-      for file in $(comm -23 "$set/installed.files" "$set/upgraded.files"); do
+      # What the new package holds, as its file says: dpkg goes on listing an old version's
+      # conffile that the new one dropped, and leaves it.
+      dpkg-deb --fsys-tarfile "$(ls "$newer"/monobitmap_*_"$arch".deb)" | tar -t | sed -n 's|^\./|/|; /[^/]$/p' | sort >"$set/newer.files"
+      for file in $(comm -23 "$set/installed.files" "$set/newer.files"); do
         [ ! -e "$root$file" ] || fail "$file, of the old version and not of the new one, is left after the upgrade"
       done
       bash "$here/draws_its_sample.sh" linux "$root" || fail "the upgraded programs do not draw their sample"

@@ -10,6 +10,10 @@
 # picture is what each program must print, exactly (the listing's address masked), with
 # status 0. A Windows program ends each line with CR LF and draws byte 219.
 set -uo pipefail
+if [ -n "${MONO_TESTED_PROGRAMS:-}" ] && grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS"; then
+  echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
+  exit 1
+fi
 export LC_ALL=C
 system=$1 root=$2
 here=$(cd "$(dirname "$0")" && pwd)

@@ -71,6 +71,10 @@ TestedPrograms Described(const char* file) {
       tested.monolookDrawingFails = value;
     } else if (key == "monosketch-drawing-fails") {
       tested.monosketchDrawingFails = value;
+    } else if (key == "unavailable") {
+      // The programs could not be had (a Debian system that could not install them for want
+      // of a package its archive did not serve): the release's tests skip them.
+      Fail("unavailable: " + value);
     } else if (key == "launcher") {
       tested.launcher.push_back(value);
     } else if (key == "system" && (value == "windows" || value == "linux")) {
