@@ -31,8 +31,9 @@
 # them again when its libc.a changes (a new libc6-dev), or an incremental build would
 # package the old code. ninja's account of the build says what they are linked from.
 #
-# A Windows program must be of the table's PE format and import only KERNEL32.dll and
-# msvcrt.dll, so it runs on Windows alone, without the compiler's DLLs.
+# A Windows program must be of the table's PE format, a console program (subsystem Windows
+# CUI), and import only KERNEL32.dll and msvcrt.dll, so it runs on Windows alone, without
+# the compiler's DLLs.
 set -uo pipefail
 system=$1 link=$2 clash=$3 machine=$4 folder=$5 built=$6 triplet=$7
 objdump=$triplet-objdump
@@ -45,12 +46,16 @@ fail() {
 command -v "$objdump" >/dev/null || { echo "FAIL: $objdump is missing (Debian package binutils-$triplet)"; exit 1; }
 
 check_windows() {  # check_windows PROGRAM.exe
-  local exe=$1 name format imports
+  local exe=$1 name format headers imports subsystem
   name=$(basename "$exe")
   format=$("$objdump" -f "$exe" | sed -n 's/.*file format //p')
-  imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
-  echo "$name: $format, imports $imports"
+  headers=$("$objdump" -p "$exe")
+  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
+  subsystem=$(awk '$1 == "Subsystem" { $1 = ""; sub(/^ /, ""); print }' <<<"$headers")
+  echo "$name: $format, subsystem $subsystem, imports $imports"
   [ "$format" = "$machine" ] || fail "$name is $format, not $machine"
+  # A console program: Windows gives it the console it was started from, or a new one.
+  [ "$subsystem" = "00000003 (Windows CUI)" ] || fail "$name is not a console program: its subsystem is ${subsystem:-not given}, not 00000003 (Windows CUI)"
   [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "$name imports more or less than KERNEL32.dll and msvcrt.dll"
 }
 
