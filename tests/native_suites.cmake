@@ -90,7 +90,7 @@ function(mono_native_suites)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${suites}
     PREFIX ${suites}-steps
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONO_NATIVE_SUITES=${suites}-sets.cmake
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MONO_WARNING_AS_ERROR_ARG} -DMONO_NATIVE_SUITES=${suites}-sets.cmake
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_CONFIGURE ON

@@ -8,7 +8,9 @@
 # MONO_TESTED_PROGRAMS names the file that says where the programs are and what starts them
 # (tests/support/tested_programs.h); BMP_REFERENCE the reference tool, whose reading of the
 # picture is what each program must print, exactly (the listing's address masked), with
-# status 0. A Windows program ends each line with CR LF and draws byte 219.
+# status 0. A Windows program ends each line with CR LF and draws byte 219. The tool is
+# built with the release's suites: without it the test fails at once, with the command that
+# builds them, BMP_REFERENCE_BUILD.
 set -uo pipefail
 if [ -n "${MONO_TESTED_PROGRAMS:-}" ] && grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS"; then
   echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
@@ -19,6 +21,12 @@ system=$1 root=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/bmp_reference.sh
 source "$here/../scripts/bmp_reference.sh"
+
+if [ ! -x "$BMP_REFERENCE" ]; then
+  echo "FAIL: the reference tool $BMP_REFERENCE is missing: the release's suites are not built;"
+  echo "build them with: $BMP_REFERENCE_BUILD"
+  exit 1
+fi
 
 setting() { sed -n "s/^$1=//p" "$MONO_TESTED_PROGRAMS"; }
 mapfile -t launcher < <(setting launcher)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The manual pages monolook(1) and monosketch(1), as the build wrote them: man renders
 # each without a warning (and so does groff with every warning on), and the rendered
-# page has its sections, the project's version in its footer, every exit status of
+# page has its sections, the project's version in its footer with the date of the
+# release (that of CHANGELOG's newest entry, the package changelog), every exit status of
 # the program and every message it prints.
 #
-#   man_test.sh MAN_DIR VERSION
+#   man_test.sh MAN_DIR VERSION CHANGELOG
 #
 # Exits 77, which ctest counts as skipped, when man or groff is not installed.
 set -uo pipefail
@@ -12,6 +13,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8 MANWIDTH=80
 
 man_dir=$1
 version=$2
+changelog=$3
 for tool in man groff; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed (Debian packages man-db and groff-base): skipped"
@@ -27,6 +29,11 @@ fail() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/monoman-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# The release's date: the day of the changelog's newest entry, in its trailer line
+# " -- NAME <MAIL>  Thu, 10 Dec 2026 12:00:00 +0000", as YYYY-MM-DD.
+released=$(sed -n 's/^ -- .*>  [A-Za-z]*, *\([0-9]* [A-Za-z]* [0-9]*\) .*/\1/p' "$changelog" | head -1)
+released=$(date -d "$released" +%F) || { echo "FAIL: $changelog's newest entry gives no date"; exit 1; }
 
 readonly SECTIONS=("NAME" "SYNOPSIS" "DESCRIPTION" "EXIT STATUS" "DIAGNOSTICS" "FILES" "SEE ALSO")
 
@@ -73,9 +80,10 @@ check_page() {
     cat "$work/groff.err"
   fi
   grep -q "^${name^^}(1) " "$rendered" || fail "$name: no ${name^^}(1) heading"
-  # The footer names the source: the package and its version, as project() gives it.
-  grep -qE "^monobitmap $version +[0-9-]+ +${name^^}\(1\)$" "$rendered" ||
-    fail "$name: the footer does not name monobitmap $version"
+  # The footer names the source, the package and its version as project() gives it, and
+  # the date of the release.
+  grep -qE "^monobitmap $version +$released +${name^^}\(1\)$" "$rendered" ||
+    fail "$name: the footer does not name monobitmap $version of $released: $(tail -1 "$rendered")"
   for section in "${SECTIONS[@]}"; do
     grep -qx "$section" "$rendered" || fail "$name: no $section section"
   done

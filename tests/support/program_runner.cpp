@@ -306,7 +306,8 @@ bool Program::Pump(int milliseconds) {
     if (outputToPoll) p[count++] = pollfd{output_, POLLIN, 0};
     if (screenIn_ >= 0) p[count++] = pollfd{screenIn_, POLLIN, 0};
     // A file is read again every 10 ms; a pipe or a terminal says when it has more.
-    const int ready = poll(p, count, static_cast<int>(outputToPoll ? left.count() : std::min<long>(left.count(), 10)));
+    const std::chrono::milliseconds wait = outputToPoll ? left : std::min(left, std::chrono::milliseconds(10));
+    const int ready = poll(p, count, static_cast<int>(wait.count()));
     if (ready < 0 || (ready == 0 && outputToPoll)) break;
     bool outputEnded = false;
     for (nfds_t i = 0; i < count; ++i) {
