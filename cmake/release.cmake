@@ -145,11 +145,16 @@ foreach(id IN LISTS MONO_RELEASE_TARGETS)
   list(APPEND mono_release_steps release_${id})
 endforeach()
 
-# The Debian packages, one architecture at a time after the builds above.
+# The Debian packages, one architecture at a time after the builds above. A build whose
+# warnings are errors makes them errors there too (dpkg-buildflags takes DEB_CXXFLAGS_APPEND).
+set(mono_deb_environment)
+if(CMAKE_COMPILE_WARNING_AS_ERROR)
+  set(mono_deb_environment ${CMAKE_COMMAND} -E env DEB_CXXFLAGS_APPEND=-Werror)
+endif()
 set(mono_previous ${mono_release_steps})
 foreach(arch IN LISTS MONO_RELEASE_DEB_ARCHS)
   add_custom_target(release_deb_${arch} ALL
-    COMMAND ${MONO_BASH} ${PROJECT_SOURCE_DIR}/packaging/build_deb.sh ${arch} ${PROJECT_SOURCE_DIR}
+    COMMAND ${mono_deb_environment} ${MONO_BASH} ${PROJECT_SOURCE_DIR}/packaging/build_deb.sh ${arch} ${PROJECT_SOURCE_DIR}
             ${PROJECT_BINARY_DIR}/deb-${arch} ${MONO_RELEASE_FOLDER}
     COMMAND ${mono_write_sums}
     USES_TERMINAL
