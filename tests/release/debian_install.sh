@@ -135,6 +135,18 @@ case "$action" in
     [ "$(installed_version "$arch")" = "$version $arch" ] || fail "monobitmap $version for $arch is not installed: $(installed_version "$arch")"
     package_files "$arch" >"$set/installed.files"
     echo "installed: $(installed_version "$arch"), $(wc -l <"$set/installed.files") files"
+    # A user who is not root draws the sample with the README's line, where this machine's
+    # processor runs the programs without qemu-user (amd64, i386): in the system, through chroot.
+    if [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      { [ "$arch" = i386 ] && [ "$(dpkg --print-architecture)" = amd64 ]; }; then
+      line=$(readme_block "$readme" 'examples && monosketch')
+      if chroot --userspec=65534:65534 "$root" /bin/sh -c "$line" >"$set/as-a-user.out" 2>&1 &&
+        cmp -s "$here/../../debian/tests/monosketch.expected" "$set/as-a-user.out"; then
+        echo "as a user who is not root, \`$line\` drew the sample"
+      else
+        fail "as a user who is not root, \`$line\` did not draw the sample: $(head -3 "$set/as-a-user.out")"
+      fi
+    fi
     # Every library the programs need, found by its name in the folders of its architecture,
     # belongs to a package the Depends field names.
     depends=$(in_root dpkg-query -W -f='${Depends}' "monobitmap:$arch")
