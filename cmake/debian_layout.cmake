@@ -9,7 +9,7 @@ find_program(MONO_GZIP gzip REQUIRED)
 set(mono_packaged_dir ${PROJECT_BINARY_DIR}/packaged)
 set(mono_gzipped)
 foreach(source IN ITEMS ${MONO_MAN_DIR}/monolook.1 ${MONO_MAN_DIR}/monosketch.1
-                        ${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_SOURCE_DIR}/README.md)
+                        ${MONO_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${mono_packaged_dir}/${name}.gz

@@ -76,7 +76,7 @@ std::vector<std::string> OwnOpenDescriptors(const std::string& log) {
 class Memcheck : public testing::TestWithParam<FailurePath> {};
 
 TEST_P(Memcheck, FailsCleanly) {
-  if (kValgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
+  if (kValgrind.empty()) GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
   const FailurePath& c = GetParam();
   TempFolder folder;
   if (c.place == Place::Folder) std::filesystem::create_directory(folder.Path() / kImage);
