@@ -23,15 +23,8 @@ case=$1 work=$2 tarball=$3 signed=$4 other=$5 readme=$6
 here=$(cd "$(dirname "$0")" && pwd)
 root=$work/root
 
-readme_block() {  # readme_block TEXT: the README's first ```sh block that holds TEXT
-  awk -v text="$1" '/^```sh$/ { inside = 1; block = ""; next }
-    inside && /^```$/ { inside = 0; if (index(block, text)) { printf "%s", block; exit } ; next }
-    inside { block = block $0 "\n" }' "$readme"
-}
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@" </dev/null
-}
+# shellcheck source=debian_system.sh
+source "$here/debian_system.sh"
 expect() {  # expect succeeds|fails WHAT COMMAND...: the command's status, as expected
   local want=$1 what=$2 status
   shift 2
@@ -50,17 +43,14 @@ expect() {  # expect succeeds|fails WHAT COMMAND...: the command's status, as ex
 # package not yet installed.
 system_with() {
   rm -rf "$work"
-  mkdir -p "$root"
-  tar -xf "$tarball" -C "$root" || exit 1
+  unpack_system "$tarball"
   rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
   rm -rf "$root"/var/lib/apt/lists/*
-  echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
-  echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
   cp -a "$1" "$root/srv/monobitmap"
   # The key a user adds is the release's own, whatever signed the repository.
   cp "$signed/monobitmap-archive-keyring.gpg" "$root/srv/monobitmap/"
   local lines
-  lines=$(readme_block 'apt-get install monobitmap' | sed 's|^base=.*|base=file:///srv/monobitmap|; /apt-get update/d')
+  lines=$(readme_block "$readme" 'apt-get install monobitmap' | sed 's|^base=.*|base=file:///srv/monobitmap|; /apt-get update/d')
   in_root bash -e -o pipefail -c "$lines" >"$work/lines.out" 2>&1 || { cat "$work/lines.out"; echo "FAIL: the README's lines that add the repository failed"; exit 1; }
 }
 not_installed() {
@@ -76,7 +66,7 @@ downloads_with() {  # downloads_with SUMS SIGNATURE: a folder of downloads
 }
 gpgv_line() {
   local lines
-  lines=$(readme_block 'gpgv ')
+  lines=$(readme_block "$readme" 'gpgv ')
   [ -n "$lines" ] || { echo "no sh block with gpgv in the README"; return 1; }
   (cd "$work/downloads" && HOME=$work/home bash -e -o pipefail -c "$lines")
 }

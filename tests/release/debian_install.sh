@@ -12,6 +12,9 @@
 #       Debian archive does not serve a package the lines need, the description of the
 #       programs (MONO_TESTED_PROGRAMS) says they are unavailable, and why, and the tests of
 #       the system are skipped.
+#   debian_install.sh file-install SET TARBALL ARCH DEB README
+#       In a fresh system without the repository, the README's line that installs a downloaded
+#       package file (VERSION and ARCH filled in) installs DEB.
 #   debian_install.sh upgrade-purge SET ARCH NEWER README
 #       The repository replaced by NEWER (a newer version's, NEWER/VERSION), the README's upgrade
 #       line must bring that version, leave no file of the old one that the new one does not
@@ -26,6 +29,8 @@ set -uo pipefail
 action=$1 set=$2
 root=$set/root
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=debian_system.sh
+source "$here/debian_system.sh"
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: installing in a Debian root takes root (chroot)"; exit 1; }
 
 failures=0
@@ -46,19 +51,6 @@ finish() {
 unavailable() {
   echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
   exit 1
-}
-
-# in_root COMMAND...: runs COMMAND in the system, with a clean environment and no terminal.
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
-
-# readme_block README TEXT: the README's first ```sh block that holds TEXT.
-readme_block() {
-  awk -v text="$2" '/^```sh$/ { inside = 1; block = ""; next }
-    inside && /^```$/ { inside = 0; if (index(block, text)) { printf "%s", block; exit } ; next }
-    inside { block = block $0 "\n" }' "$1"
 }
 
 # run_lines WHAT LINES: runs the README's LINES in the system, as a shell script that stops
@@ -98,16 +90,10 @@ package_files() {
 case "$action" in
   install)
     tarball=$3 arch=$4 repository=$5 readme=$6
-    [ -s "$tarball" ] || { echo "FAIL: there is no Debian root $tarball: its fixture (release.debianN.root) makes it"; exit 1; }
     [ -f "$repository/dists/stable/InRelease" ] || { echo "FAIL: there is no signed repository in $repository: its fixture (release.apt.signed) makes it"; exit 1; }
     sed -i '/^unavailable=/d' "$MONO_TESTED_PROGRAMS"
     rm -rf "$set"
-    mkdir -p "$root"
-    tar -xf "$tarball" -C "$root" || exit 1
-    # No one is at the terminal to answer apt's questions: the user's answer is yes.
-    echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
-    # A system knows its own name, which sudo looks up.
-    echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
+    unpack_system "$tarball"
     package=$(package_name "$arch")
     [ "$package" = monobitmap ] || in_root dpkg --add-architecture "$arch" || exit 1
     cp -a "$repository" "$root/srv/monobitmap"
@@ -205,6 +191,23 @@ case "$action" in
       grep -vxFf <(for dependency in $brought; do in_root dpkg-query -L "$dependency"; done; echo /etc/apt) || true)
     [ -z "$left" ] || fail "the purge leaves what the system did not hold before the install: $(echo $left)"
     [ -n "$left" ] || echo "purged: nothing of either version left ($(echo $brought | wc -w) packages apt brought for it stay)"
+    finish
+    ;;
+  file-install)
+    tarball=$3 arch=$4 deb=$5 readme=$6
+    [ -f "$deb" ] || { echo "FAIL: there is no $deb: make the release first (cmake --workflow --preset release)"; exit 1; }
+    rm -rf "$set"
+    unpack_system "$tarball"
+    [ "$(package_name "$arch")" = monobitmap ] || in_root dpkg --add-architecture "$arch" || exit 1
+    mkdir -p "$root/root/downloads"
+    cp "$deb" "$root/root/downloads/"
+    version=$(dpkg-deb -f "$deb" Version)
+    line=$(grep -o 'sudo apt-get install \./monobitmap_VERSION_ARCH\.deb' "$readme" | head -1)
+    [ -n "$line" ] || { echo "FAIL: the README has no line that installs a downloaded package"; exit 1; }
+    line="cd /root/downloads && ${line//VERSION_ARCH/${version}_$arch}"
+    run_lines "package file's" "$line" || fail "the README's line that installs the package file failed"
+    [ "$(installed_version "$arch")" = "$version $arch" ] || fail "monobitmap $version for $arch is not installed: $(installed_version "$arch")"
+    [ "$failures" -gt 0 ] || echo "installed from the file: $(installed_version "$arch")"
     finish
     ;;
   *) echo "debian_install.sh: no action $action"; exit 2 ;;
