@@ -117,6 +117,23 @@ case "$action" in
     else
       cat "$set/install.out"
     fi
+    # qemu-user takes a program's loader from the system (-L), but reads the system through
+    # this machine's files: a link to an absolute path, as Debian makes the loader's
+    # (/lib64/ld64.so.2 -> /lib/powerpc64le-linux-gnu/ld64.so.2), would lead to this machine's
+    # own loader, or to none. Such links on the way to the programs' loader are made relative,
+    # so that they lead where they lead in the system itself.
+    link=$(readelf -lW "$root/usr/bin/monolook" 2>/dev/null | sed -n 's/.*program interpreter: \(.*\)\]$/\1/p')
+    link=${link:+$root$link}
+    while [ -n "$link" ] && [ -L "$link" ]; do
+      target=$(readlink "$link")
+      if [[ "$target" == /* ]]; then
+        ln -sfn --relative "$root$target" "$link"
+        target=$root$target
+      else
+        target=$(dirname "$link")/$target
+      fi
+      link=$target
+    done
     version=$(dpkg-deb -f "$(ls "$repository"/monobitmap_*_"$arch".deb)" Version)
     [ "$(installed_version "$arch")" = "$version $arch" ] || fail "monobitmap $version for $arch is not installed: $(installed_version "$arch")"
     package_files "$arch" >"$set/installed.files"
