@@ -74,6 +74,13 @@ snapshot() {
     -o -path ./srv/monobitmap -o -path ./etc/ld.so.cache \) -prune -o -print | sed 's|^\.||' | sort)
 }
 
+# Each path of standard input, and where it lies in a system whose /bin, /sbin and /lib* are
+# links into /usr: dpkg's lists name a file of Debian 12's packages as /lib/..., which the
+# system holds as /usr/lib/...
+merged_usr() {
+  sed 'p; s%^/\(bin\|sbin\|lib[^/]*\)/%/usr/\1/%'
+}
+
 installed_version() {  # installed_version ARCH: "VERSION ARCH" of the installed package, or nothing
   in_root dpkg-query -W -f='${db:Status-Status} ${Version} ${Architecture}\n' "monobitmap:$1" 2>/dev/null |
     sed -n 's/^installed //p'
@@ -205,7 +212,7 @@ case "$action" in
       [ ! -e "$root$file" ] || fail "$file is left after the purge"
     done
     left=$(comm -13 "$set/before.files" <(snapshot) |
-      grep -vxFf <(for dependency in $brought; do in_root dpkg-query -L "$dependency"; done; echo /etc/apt) || true)
+      grep -vxFf <(for dependency in $brought; do in_root dpkg-query -L "$dependency"; done | merged_usr; echo /etc/apt) || true)
     [ -z "$left" ] || fail "the purge leaves what the system did not hold before the install: $(echo $left)"
     [ -n "$left" ] || echo "purged: nothing of either version left ($(echo $brought | wc -w) packages apt brought for it stay)"
     finish
