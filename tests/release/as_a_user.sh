@@ -23,18 +23,16 @@ file=$1 name=$2 root=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/bmp_reference.sh
 source "$here/../scripts/bmp_reference.sh"
+# shellcheck source=tested_programs.sh
+source "$here/tested_programs.sh"
 readonly USER_ID=65534
 
-if [ ! -x "$BMP_REFERENCE" ]; then
-  echo "FAIL: the reference tool $BMP_REFERENCE is missing: the release's suites are not built;"
-  echo "build them with: $BMP_REFERENCE_BUILD"
-  exit 1
-fi
+require_reference_tool
 if [ "$(id -u)" -ne 0 ]; then
   echo "FAIL: this test runs the programs as another user, which takes root (it runs as $(id -un))"
   exit 1
 fi
-mapfile -t launcher < <(sed -n 's/^launcher=//p' "$MONO_TESTED_PROGRAMS")
+mapfile -t launcher < <(setting launcher)
 
 failures=0
 fail() {

@@ -15,10 +15,9 @@
 # put-picture.cmd is packaging/put-picture.cmd with CR LF line ends. Once the Debian package
 # is installed, man finds its manual page there.
 set -uo pipefail
-if [ -n "${MONO_TESTED_PROGRAMS:-}" ] && grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS"; then
-  echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
-  exit 1
-fi
+# shellcheck source=tested_programs.sh
+source "$(dirname "$0")/tested_programs.sh"
+skip_if_unavailable
 id=$1 file=$2 root=$3 source=$4
 
 failures=0

@@ -31,6 +31,8 @@ root=$set/root
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=debian_system.sh
 source "$here/debian_system.sh"
+# shellcheck source=tested_programs.sh
+source "$here/tested_programs.sh"
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: installing in a Debian root takes root (chroot)"; exit 1; }
 
 failures=0
@@ -44,13 +46,6 @@ finish() {
     exit 1
   fi
   exit 0
-}
-
-# The programs this system was to hold could not be had: says why, as the suites do, which
-# has the test skipped.
-unavailable() {
-  echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
-  exit 1
 }
 
 # run_lines WHAT LINES: runs the README's LINES in the system, as a shell script that stops
@@ -118,7 +113,7 @@ case "$action" in
       missing=$(sed -n 's|^E: Failed to fetch \(https\{0,1\}://[^ ]*\) *404.*|\1|p' "$set/install.out")
       if [ -n "$missing" ]; then
         echo "unavailable=the Debian archive does not serve $(echo $missing)" >>"$MONO_TESTED_PROGRAMS"
-        unavailable
+        skip_if_unavailable
       fi
       fail "the README's install lines failed"
     else
@@ -179,7 +174,7 @@ case "$action" in
     ;;
   upgrade-purge)
     arch=$3 newer=$4 readme=$5
-    ! grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS" || unavailable
+    skip_if_unavailable
     [ -f "$set/installed.files" ] || { echo "FAIL: the package was not installed in $root: release.*.install failed"; exit 1; }
     version=$(cat "$newer/VERSION")
     package=$(package_name "$arch")

@@ -12,23 +12,17 @@
 # built with the release's suites: without it the test fails at once, with the command that
 # builds them, BMP_REFERENCE_BUILD.
 set -uo pipefail
-if [ -n "${MONO_TESTED_PROGRAMS:-}" ] && grep -q '^unavailable=' "$MONO_TESTED_PROGRAMS"; then
-  echo "MONO_TESTED_PROGRAMS: unavailable: $(sed -n 's/^unavailable=//p' "$MONO_TESTED_PROGRAMS")"
-  exit 1
-fi
+# shellcheck source=tested_programs.sh
+source "$(dirname "$0")/tested_programs.sh"
+skip_if_unavailable
 export LC_ALL=C
 system=$1 root=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/bmp_reference.sh
 source "$here/../scripts/bmp_reference.sh"
 
-if [ ! -x "$BMP_REFERENCE" ]; then
-  echo "FAIL: the reference tool $BMP_REFERENCE is missing: the release's suites are not built;"
-  echo "build them with: $BMP_REFERENCE_BUILD"
-  exit 1
-fi
+require_reference_tool
 
-setting() { sed -n "s/^$1=//p" "$MONO_TESTED_PROGRAMS"; }
 mapfile -t launcher < <(setting launcher)
 if [ "$system" = windows ]; then
   folder=$root

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's table of release files names every target of the table of targets
-# (packaging/release-targets.txt), and no other: a row `monobitmap-VERSION-SYSTEM-NAME.tar.gz`
+# The README's "With apt" names the Debian architectures of the table of targets
+# (packaging/release-targets.txt), and its table of release files every target, and no other: a row `monobitmap-VERSION-SYSTEM-NAME.tar.gz`
 # or `.zip` for each, and for each Linux tarball the values of `uname -m` it serves, as the
 # table lists them. Then the README's install lines for a tarball, run as written in an empty
 # home, with `uname -m` answering each value of the table in turn, must unpack that target's
@@ -42,6 +42,18 @@ rows=$(grep -E '^\| `monobitmap-VERSION-(linux|windows)-' "$readme" | awk -F'|' 
   cell = $(NF - 1)
   while (match(cell, /`[^`]+`/)) { uname = uname (uname == "" ? "" : " ") substr(cell, RSTART + 1, RLENGTH - 2); cell = substr(cell, RSTART + RLENGTH) }
   print kind, name, ext, uname }')
+
+# The Debian architectures the README's "With apt" names, in backquotes in the sentence of
+# its first paragraph that lists them, are those of the table's last column.
+debian=$(grep -v '^#' "$table" | awk -F'|' 'NF > 1 { n = split($9, archs, " "); for (i = 1; i <= n; i++) if (archs[i] != "-") print archs[i] }' | sort)
+named=$(awk '/^### With apt/ { section = 1; next } section && /^$/ { if (started) exit; next } section { started = 1; printf "%s ", $0 }' "$readme" |
+  sed -n 's/.*architectures \([^.]*\)\..*/\1/p' | grep -o '`[a-z0-9]*`' | tr -d '`' | sort)
+if [ "$named" != "$debian" ]; then
+  fail "the README's With apt names other Debian architectures than the table (- table, + README):"
+  diff <(echo "$debian") <(echo "$named")
+else
+  echo "the README's With apt names the table's $(wc -l <<<"$debian") Debian architectures"
+fi
 
 if [ "$(sort <<<"$rows")" != "$(sort <<<"$targets")" ]; then
   fail "the README's table of release files is not the table of targets (- table, + README):"

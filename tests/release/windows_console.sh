@@ -23,13 +23,10 @@ root=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/bmp_reference.sh
 source "$here/../scripts/bmp_reference.sh"
+# shellcheck source=tested_programs.sh
+source "$here/tested_programs.sh"
 
-if [ ! -x "$BMP_REFERENCE" ]; then
-  echo "FAIL: the reference tool $BMP_REFERENCE is missing: the release's suites are not built;"
-  echo "build them with: $BMP_REFERENCE_BUILD"
-  exit 1
-fi
-setting() { sed -n "s/^$1=//p" "$MONO_TESTED_PROGRAMS"; }
+require_reference_tool
 mapfile -t launcher < <(setting launcher)
 
 failures=0
